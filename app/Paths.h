@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+// Helpers for the program's own paths (settings file, command file title, capture file).
+// They split at "/", the only separator a Linux path has.
+
+// The part of a path after its last "/" (the first character is never taken as a separator);
+// the whole path when there is none.
+std::string PathFileName(const std::string& path);
+
+// The path cut at its last "/"; empty when it has none.
+std::string PathDirectory(const std::string& path);
+
+// Replaces the extension of the last path component (from its last ".", never a "." at the
+// very start of the path) by extension. Returns 0, or 1 and
+// leaves the path as it is when it is empty.
+int PathReplaceExtension(std::string& path, const std::string& extension);
