@@ -1,0 +1,37 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+// Tells when serial device nodes appear or go, in place of the window system's device-change
+// message. It watches the device folder, its serial/by-id links and the pseudo-terminals with
+// inotify (no udev daemon needed) and has no thread: the window waits on fd() with its event
+// loop and calls TakeChanges() when the fd is readable.
+class DeviceWatcher
+{
+public:
+    // devRoot is the device folder ("/dev"; tests give a folder of their own). The folders
+    // devRoot, devRoot/serial, devRoot/serial/by-id and devRoot/pts are watched as far as they
+    // exist; serial and by-id are watched from the moment they appear.
+    explicit DeviceWatcher(std::string devRoot = "/dev");
+    ~DeviceWatcher();
+    DeviceWatcher(const DeviceWatcher&) = delete;
+    DeviceWatcher& operator=(const DeviceWatcher&) = delete;
+
+    // False when inotify could not be set up; then fd() is -1 and no change is ever reported.
+    bool IsValid() const { return fd_ >= 0; }
+
+    // The inotify fd (non-blocking), readable while changes wait; owned by the watcher.
+    int fd() const { return fd_; }
+
+    // Reads every pending event without waiting and answers whether a relevant node appeared,
+    // went or was renamed since the last call.
+    bool TakeChanges();
+
+private:
+    void Watch(const std::string& dir);
+
+    std::string devRoot_;
+    int fd_ = -1;
+    std::map<int, std::string> watched_; // watch descriptor -> folder
+};
