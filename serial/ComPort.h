@@ -1,0 +1,91 @@
+#pragma once
+
+#include "serial/ErrorCodes.h"
+#include "serial/platform/CommTypes.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CommDevice;
+
+// The program's only access to a serial port: opens a port by name, configures the line, reads
+// and writes under a time-out, waits for communication events, reads and drives the modem lines.
+// Every operation returns an error code (ErrorCodes.h) and keeps it as the last error; getters
+// answer -1 (mask and event character: 0) on failure. One thread uses an object, except that the
+// listener layer's thread waits for events beside it.
+class CComPort
+{
+public:
+    CComPort();
+    CComPort(const CComPort&) = delete;
+    CComPort& operator=(const CComPort&) = delete;
+    virtual ~CComPort();
+
+    // Opens the port with 9600 8N1, event mask 0x00C1, non-blocking reads and handshaking off.
+    virtual uint32_t Open(const std::string& portName, uint32_t inQueue, uint32_t outQueue);
+    virtual uint32_t Close();
+    virtual uint32_t SetLineParameters(
+        uint32_t baudRate, uint8_t dataBits, uint8_t parity, uint8_t stopBits);
+    virtual uint32_t SetEventChar(uint8_t eventChar, bool addToMask);
+    virtual uint32_t SetEventMask(uint32_t mask);
+    // Waits for one of the mask's events; the events go into the received event mask. With a
+    // caller's record the call returns 0 at once while the wait goes on; the record's event is set
+    // when it completes.
+    virtual uint32_t WaitForEvent(OVERLAPPED* overlapped, uint32_t timeoutMs);
+    // 0 off, 1 hardware (RTS/CTS), 2 software (XON/XOFF).
+    virtual uint32_t SetHandshaking(int32_t mode);
+    // 0 non-blocking (a read returns what is there), 1 blocking (until the count has arrived).
+    virtual uint32_t SetReadMode(int32_t mode);
+    virtual int32_t GetBaudRate();
+    virtual int32_t GetDataBits();
+    virtual int32_t GetParity();
+    virtual int32_t GetStopBits();
+    virtual int32_t GetHandshaking();
+    virtual uint32_t GetEventMask();
+    virtual uint8_t GetEventChar();
+    virtual uint32_t WriteText(
+        const char* text, uint32_t* written, OVERLAPPED* overlapped, uint32_t timeoutMs);
+    // Write and Read transfer up to length bytes within timeoutMs (INFINITE: no limit) and store
+    // the count that went through count when it is given. A time-out returns ERROR_TIMEOUT with a
+    // count of 0. A caller's record is completed (event set) before the call returns.
+    virtual uint32_t Write(const void* data, uint32_t length, uint32_t* count,
+        OVERLAPPED* overlapped, uint32_t timeoutMs);
+    virtual uint32_t Read(
+        void* buffer, uint32_t length, uint32_t* count, OVERLAPPED* overlapped, uint32_t timeoutMs);
+
+    // 0 free, 1 no such port, 2 in use, -1 any other failure. Leaves the last error alone.
+    int32_t Probe(const std::string& portName);
+    // Discards what waits in the transmit and receive buffers.
+    uint32_t Purge();
+    // The events of the last completed wait; resets them to 0xFFFFFFFF.
+    uint32_t TakeEventMask();
+    bool IsCtsOn();
+    bool IsDsrOn();
+    bool IsRingOn();
+    bool IsRlsdOn();
+    uint32_t SetDtrControl(int32_t value);
+    uint32_t SetRtsControl(int32_t value);
+    // Holds the line in the break state for 1000 ms, blocking the caller; always returns 0.
+    uint32_t SendBreak();
+    // "Timeout" for ERROR_TIMEOUT, otherwise "".
+    const char* GetErrorText(uint32_t code) const;
+    // The device path that a port name opens (see serial/DeviceMap.h).
+    std::string GetDeviceName(const std::string& portName);
+    uint32_t LastError() const { return lastError_.load(); }
+    bool IsOpen() const { return handle_ != nullptr; }
+
+protected:
+    // Stores the code as the last error and returns it.
+    uint32_t Fail(uint32_t code);
+    // Clears the last error and answers whether the port is open (ERROR_INVALID_HANDLE otherwise).
+    bool Begin();
+    uint32_t ModemStatusBit(uint32_t bit);
+
+    std::unique_ptr<CommDevice> handle_;
+    std::string deviceName_;
+    std::atomic<uint32_t> lastError_ {0};
+    std::atomic<uint32_t> receivedEventMask_ {0xFFFFFFFF};
+    std::unique_ptr<Event> ioEvent_;
+};
