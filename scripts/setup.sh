@@ -10,6 +10,7 @@ packages=(
     qt6-qpa-plugins
     xvfb xauth fonts-dejavu-core
     desktop-file-utils dpkg-dev file
+    python3-markdown librsvg2-bin
 )
 
 missing=()
