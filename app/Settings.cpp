@@ -1,0 +1,113 @@
+#include "app/Settings.h"
+
+#include "app/IniFile.h"
+
+#include <cctype>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace SettingsKey;
+
+bool IsPortName(const std::string& name)
+{
+    return !name.empty() && (name[0] == 'C' || name[0] == '/');
+}
+
+// The COM number of a "COMn" key (any case), or 0 when the key names no port.
+unsigned PortNumberOf(const std::string& key)
+{
+    const std::size_t prefix = sizeof(kPortPrefix) - 1;
+    if (key.size() <= prefix || key.size() > prefix + 3)
+        return 0;
+    unsigned number = 0;
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        const auto c = static_cast<unsigned char>(key[i]);
+        if (i < prefix) {
+            if (std::toupper(c) != kPortPrefix[i])
+                return 0;
+        } else if (c >= '0' && c <= '9') {
+            number = number * 10 + (c - '0');
+        } else {
+            return 0;
+        }
+    }
+    return number <= kMaxPortNumber ? number : 0;
+}
+
+} // namespace
+
+void LoadSettings(const std::string& path, StoredSettings& stored, TerminalOptions& options)
+{
+    const auto ini = IniFile::Load(path);
+    const TerminalOptions defaults;
+
+    stored.port = ini.ReadString(kSection, kPort, std::string());
+    if (!IsPortName(stored.port))
+        stored.port = kDefaultPortName;
+
+    stored.file = ini.ReadString(kSection, kFile, std::string());
+    if (stored.file.size() > kMaxCommandFilePathLength)
+        stored.file.clear();
+
+    options.showRxTx = static_cast<uint8_t>(ini.ReadInt(kSection, kViewRxTx, defaults.showRxTx));
+    options.showCommandData = ini.ReadInt(kSection, kViewCmdData, defaults.showCommandData);
+    options.showCommandNumbers = ini.ReadInt(kSection, kViewCmdNum, defaults.showCommandNumbers);
+    options.showTxData
+        = static_cast<uint8_t>(ini.ReadInt(kSection, kViewTxData, defaults.showTxData));
+    options.hexMode = static_cast<uint8_t>(ini.ReadInt(kSection, kViewHex, defaults.hexMode));
+
+    const auto timeout = static_cast<uint32_t>(
+        ini.ReadInt(kSection, kTxTimeout, static_cast<int32_t>(defaults.txTimeout)));
+    options.txTimeout = timeout < kMinTxTimeoutMs ? kMinTxTimeoutMs : timeout;
+
+    // The upload cannot work with a block size outside its range, so such a value is not kept.
+    const auto blockSize = static_cast<uint32_t>(
+        ini.ReadInt(kSection, kTxBlockSize, static_cast<int32_t>(defaults.txBlockSize)));
+    options.txBlockSize = blockSize >= kMinTxBlockSize && blockSize <= kMaxTxBlockSize
+        ? blockSize
+        : defaults.txBlockSize;
+}
+
+bool SaveSettings(
+    const std::string& path, const StoredSettings& stored, const TerminalOptions& options)
+{
+    // Read afresh, so that what another copy of the program or the device map wrote stays.
+    // A text that cannot be stored on one line is written empty, so that no stale value
+    // survives in its place.
+    auto ini = IniFile::Load(path);
+    for (const auto& text :
+        {std::make_pair(kPort, &stored.port), std::make_pair(kFile, &stored.file)}) {
+        if (!ini.WriteString(kSection, text.first, *text.second))
+            ini.WriteString(kSection, text.first, std::string());
+    }
+    ini.WriteInt(kSection, kViewRxTx, options.showRxTx);
+    ini.WriteInt(kSection, kViewCmdData, options.showCommandData);
+    ini.WriteInt(kSection, kViewCmdNum, options.showCommandNumbers);
+    ini.WriteInt(kSection, kViewTxData, options.showTxData);
+    ini.WriteInt(kSection, kViewHex, options.hexMode);
+    ini.WriteInt(kSection, kTxTimeout, static_cast<int32_t>(options.txTimeout));
+    ini.WriteInt(kSection, kTxBlockSize, static_cast<int32_t>(options.txBlockSize));
+    return ini.Save();
+}
+
+std::map<unsigned, std::string> LoadPortMap(const std::string& path)
+{
+    std::map<unsigned, std::string> ports;
+    for (auto& entry : IniFile::Load(path).ReadSection(kPortsSection)) {
+        const auto number = PortNumberOf(entry.first);
+        if (number != 0 && !entry.second.empty())
+            ports.emplace(number, std::move(entry.second));
+    }
+    return ports;
+}
+
+bool SavePortMap(const std::string& path, const std::map<unsigned, std::string>& ports)
+{
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const auto& port : ports)
+        entries.emplace_back(kPortPrefix + std::to_string(port.first), port.second);
+    auto ini = IniFile::Load(path);
+    return ini.WriteSection(kPortsSection, entries) && ini.Save();
+}

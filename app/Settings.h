@@ -1,0 +1,66 @@
+#pragma once
+
+#include "app/TerminalOptions.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+
+// Names and limits of the settings file: the program's state between runs in section "Config",
+// and the device map of the serial ports in section "Ports".
+namespace SettingsKey {
+constexpr char kSection[] = "Config";
+constexpr char kPort[] = "PORT";
+constexpr char kFile[] = "FILE";
+constexpr char kViewRxTx[] = "VIEWRXTX";
+constexpr char kViewCmdData[] = "VIEWCMDDATA";
+constexpr char kViewCmdNum[] = "VIEWCMDNUM";
+constexpr char kViewTxData[] = "VIEWTXDATA";
+constexpr char kViewHex[] = "VIEWHEX";
+constexpr char kTxTimeout[] = "TXTIMEOUT";
+constexpr char kTxBlockSize[] = "TXBLOCKSIZE";
+
+constexpr char kPortsSection[] = "Ports";
+constexpr char kPortPrefix[] = "COM";
+} // namespace SettingsKey
+
+// Port opened when the stored name is not a port name.
+constexpr char kDefaultPortName[] = "COM1";
+// Longest command file path the main window holds.
+constexpr std::size_t kMaxCommandFilePathLength = 255;
+// Shortest write time-out, milliseconds.
+constexpr uint32_t kMinTxTimeoutMs = 500;
+// Upload block sizes the upload accepts, bytes.
+constexpr uint32_t kMinTxBlockSize = 1;
+constexpr uint32_t kMaxTxBlockSize = 4096;
+// COM numbers the device map accepts.
+constexpr unsigned kMaxPortNumber = 255;
+
+// The main window's part of the settings: the port opened at start and the command file loaded.
+struct StoredSettings
+{
+    std::string port;
+    std::string file; // empty: no command file
+};
+
+// Reads section "Config" of the settings file at path into stored and options, a missing file
+// or key giving the default. Applied rules: a port name must start with "C" or be an absolute
+// path, else "COM1"; a command file path longer than 255 characters is dropped (empty), since
+// cutting it would name a different file; the three 8-bit flags keep their low 8 bits; a
+// write time-out below 500 (as unsigned) becomes 500; an upload block size outside 1..4096
+// becomes 256. Fields of options that are not stored keep their values.
+void LoadSettings(const std::string& path, StoredSettings& stored, TerminalOptions& options);
+
+// Writes the nine keys of section "Config" as integers in "%d" text, keeping everything else in
+// the file. False when the file could not be written (the caller does not report it).
+bool SaveSettings(
+    const std::string& path, const StoredSettings& stored, const TerminalOptions& options);
+
+// The device map of section "Ports": COM number -> device ("COM3=/dev/ttyUSB0"). Keys other
+// than COM1 to COM255 and empty devices are skipped; for a number given twice the first wins.
+std::map<unsigned, std::string> LoadPortMap(const std::string& path);
+
+// Makes section "Ports" hold exactly ports, keeping the rest of the file. False when it could
+// not be written or a device name holds a line break.
+bool SavePortMap(const std::string& path, const std::map<unsigned, std::string>& ports);

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+// The process-wide view and transfer options, read and changed on the user-interface thread by
+// the main window, the transmit and receive paths and the option dialogs. The initial values
+// are the settings file's defaults; LoadSettings replaces the stored ones at start.
+struct TerminalOptions
+{
+    int32_t showCommandData = 0; // the command list shows the data of named commands too
+    int32_t showCommandNumbers = 2; // nonzero: the command list lines are numbered
+    uint8_t showRxTx = 1; // "RX: " and "TX: " labels in the data view
+    uint8_t showTxData = 1; // characters typed into the data view are shown as sent
+    uint8_t measureDelays = 0; // elapsed-time stamps, 0 to 3
+    uint8_t sendEcho = 0; // received data is written back
+    uint8_t hexMode = 1; // data shown and edited as hexadecimal
+    uint32_t txTimeout = 500; // time-out of each write, milliseconds
+    uint8_t colorMode = 0; // coloured data view
+    uint32_t txBlockSize = 256; // upload block size, bytes
+};
+
+// The one TerminalOptions record of the process.
+TerminalOptions& Options();
+
+// The port's handshaking mode as last applied: 0 off, 1 hardware (RTS/CTS), 2 software
+// (XON/XOFF). 0 at start; not stored in the settings file.
+int32_t& CurrentHandshaking();

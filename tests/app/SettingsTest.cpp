@@ -1,0 +1,173 @@
+#include "app/Settings.h"
+
+#include "app/IniFile.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Loaded
+{
+    StoredSettings stored;
+    TerminalOptions options;
+};
+
+Loaded LoadFrom(const TempDir& dir, const std::string& config)
+{
+    const auto path = dir.File("ravelin.INI");
+    WriteFileBytes(path, "[Config]\n" + config);
+    Loaded loaded;
+    LoadSettings(path, loaded.stored, loaded.options);
+    return loaded;
+}
+
+} // namespace
+
+TEST(Settings, MissingFileGivesDefaultsAndSaveWritesNineKeysInOrder)
+{
+    TempDir dir;
+    const auto path = dir.File("ravelin.INI");
+    Loaded loaded;
+    loaded.options.sendEcho = 1; // not stored: left alone
+    LoadSettings(path, loaded.stored, loaded.options);
+    EXPECT_EQ(loaded.stored.port, "COM1");
+    EXPECT_EQ(loaded.stored.file, "");
+    EXPECT_EQ(loaded.options.sendEcho, 1);
+
+    loaded.stored.file = "noname.tcf";
+    ASSERT_TRUE(SaveSettings(path, loaded.stored, loaded.options));
+    EXPECT_EQ(ReadFileBytes(path),
+        "[Config]\nPORT=COM1\nFILE=noname.tcf\nVIEWRXTX=1\nVIEWCMDDATA=0\nVIEWCMDNUM=2\n"
+        "VIEWTXDATA=1\nVIEWHEX=1\nTXTIMEOUT=500\nTXBLOCKSIZE=256\n");
+}
+
+TEST(Settings, PortNameRule)
+{
+    const struct
+    {
+        const char* stored;
+        const char* port;
+    } cases[] = {
+        {"PORT=COM3\n", "COM3"},
+        {"PORT=XYZ\n", "COM1"},
+        {"PORT=\n", "COM1"},
+        {"", "COM1"},
+        {"PORT=C\n", "C"},
+        {"PORT=com3\n", "COM1"},
+        {"PORT=/dev/ttyUSB0\n", "/dev/ttyUSB0"},
+    };
+    TempDir dir;
+    for (const auto& c : cases)
+        EXPECT_EQ(LoadFrom(dir, c.stored).stored.port, c.port) << c.stored;
+}
+
+TEST(Settings, NumericRules)
+{
+    const struct
+    {
+        const char* stored;
+        uint32_t txTimeout;
+        uint32_t txBlockSize;
+    } cases[] = {
+        {"TXTIMEOUT=100\n", 500, 256},
+        {"TXTIMEOUT=700\n", 700, 256},
+        {"TXTIMEOUT=499\n", 500, 256},
+        {"TXTIMEOUT=-1\n", 0xFFFFFFFFu, 256}, // compared as unsigned: a long time-out
+        {"TXTIMEOUT=soon\n", 500, 256},
+        {"TXBLOCKSIZE=1\n", 500, 1},
+        {"TXBLOCKSIZE=4096\n", 500, 4096},
+        {"TXBLOCKSIZE=0\n", 500, 256},
+        {"TXBLOCKSIZE=4097\n", 500, 256},
+        {"TXBLOCKSIZE=-1\n", 500, 256},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        const auto options = LoadFrom(dir, c.stored).options;
+        EXPECT_EQ(options.txTimeout, c.txTimeout) << c.stored;
+        EXPECT_EQ(options.txBlockSize, c.txBlockSize) << c.stored;
+    }
+}
+
+TEST(Settings, FlagsKeepLowEightBitsAndCountersStayWhole)
+{
+    TempDir dir;
+    const auto loaded = LoadFrom(
+        dir, "VIEWRXTX=257\nVIEWCMDDATA=257\nVIEWCMDNUM=-7\nVIEWTXDATA=0\nVIEWHEX=garbage\n");
+    EXPECT_EQ(loaded.options.showRxTx, 1);
+    EXPECT_EQ(loaded.options.showCommandData, 257);
+    EXPECT_EQ(loaded.options.showCommandNumbers, -7);
+    EXPECT_EQ(loaded.options.showTxData, 0);
+    EXPECT_EQ(loaded.options.hexMode, 1); // no number: the default
+}
+
+TEST(Settings, OverlongFileIsDroppedNotCut)
+{
+    TempDir dir;
+    const std::string fits = "/" + std::string(254, 'a');
+    EXPECT_EQ(LoadFrom(dir, "FILE=" + fits + "\n").stored.file, fits);
+    EXPECT_EQ(LoadFrom(dir, "FILE=" + fits + "b\n").stored.file, "");
+}
+
+TEST(Settings, RoundTripKeepsOtherSections)
+{
+    TempDir dir;
+    const auto path = dir.File("ravelin.INI");
+    WriteFileBytes(path, "[Ports]\nCOM3=/dev/ttyUSB0\n[Config]\nPORT=COM3\nEXTRA=keep\n");
+    StoredSettings stored {"/dev/pts/4", "/home/ana/modem.tcf"};
+    TerminalOptions options;
+    options.showCommandData = 1;
+    options.showCommandNumbers = 0;
+    options.showRxTx = 0;
+    options.hexMode = 0;
+    options.txTimeout = 3000000000u;
+    options.txBlockSize = 4096;
+    ASSERT_TRUE(SaveSettings(path, stored, options));
+
+    StoredSettings readStored;
+    TerminalOptions readOptions;
+    LoadSettings(path, readStored, readOptions);
+    EXPECT_EQ(readStored.port, stored.port);
+    EXPECT_EQ(readStored.file, stored.file);
+    EXPECT_EQ(readOptions.showCommandData, 1);
+    EXPECT_EQ(readOptions.showCommandNumbers, 0);
+    EXPECT_EQ(readOptions.showRxTx, 0);
+    EXPECT_EQ(readOptions.hexMode, 0);
+    EXPECT_EQ(readOptions.txTimeout, 3000000000u);
+    EXPECT_EQ(readOptions.txBlockSize, 4096u);
+
+    const auto ini = IniFile::Load(path);
+    EXPECT_EQ(ini.ReadString("Config", "EXTRA", ""), "keep");
+    EXPECT_EQ(ini.ReadString("Config", "TXTIMEOUT", ""), "-1294967296"); // "%d"
+    EXPECT_EQ(LoadPortMap(path).at(3), "/dev/ttyUSB0");
+}
+
+TEST(Settings, TextThatWouldBreakTheFileIsSavedEmpty)
+{
+    TempDir dir;
+    const auto path = dir.File("ravelin.INI");
+    ASSERT_TRUE(SaveSettings(path, {"COM2", "/tmp/a\nPORT=/dev/evil"}, TerminalOptions {}));
+    StoredSettings stored;
+    TerminalOptions options;
+    LoadSettings(path, stored, options);
+    EXPECT_EQ(stored.port, "COM2");
+    EXPECT_EQ(stored.file, "");
+}
+
+TEST(PortMap, ReadsComNumbersAndWritesThemBack)
+{
+    TempDir dir;
+    const auto path = dir.File("ravelin.INI");
+    WriteFileBytes(path,
+        "[Config]\nPORT=COM3\n[Ports]\ncom3=/dev/serial/by-id/usb-x\nCOM1=/dev/pts/7\n"
+        "COM20=loopback\nCOM3=second\nCOM0=zero\nCOM256=big\nCOMX=bad\nLPT1=p\nCOM5=\n");
+    const std::map<unsigned, std::string> expected {
+        {1, "/dev/pts/7"}, {3, "/dev/serial/by-id/usb-x"}, {20, "loopback"}};
+    EXPECT_EQ(LoadPortMap(path), expected);
+
+    const std::map<unsigned, std::string> updated {{2, "/dev/ttyUSB0"}, {20, "loopback"}};
+    ASSERT_TRUE(SavePortMap(path, updated));
+    EXPECT_EQ(LoadPortMap(path), updated);
+    EXPECT_EQ(IniFile::Load(path).ReadString("Config", "PORT", ""), "COM3");
+    EXPECT_TRUE(LoadPortMap(dir.File("missing.INI")).empty());
+}
