@@ -295,8 +295,7 @@ bool IniFile::Save() const
     FilePtr file(std::fopen(temp.c_str(), "wb"));
     if (!file)
         return false;
-    struct stat old
-    { };
+    struct stat old;
     if (stat(target.c_str(), &old) == 0)
         fchmod(fileno(file.get()), old.st_mode & 07777);
     const bool written

@@ -33,8 +33,7 @@ bool IsWritableDirectory(const std::string& directory)
 // failure shows later, when the file in it cannot be opened.
 void MakeDirectories(const std::string& directory)
 {
-    struct stat info
-    { };
+    struct stat info;
     if (directory.empty() || stat(directory.c_str(), &info) == 0)
         return;
     MakeDirectories(PathDirectory(directory));
