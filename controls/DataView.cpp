@@ -1,0 +1,447 @@
+#include "controls/DataView.h"
+
+#include <QClipboard>
+#include <QColorDialog>
+#include <QContextMenuEvent>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Identifiers of the context menu 12010 and its commands.
+constexpr int IDR_DATA_VIEW_MENU = 12010;
+constexpr int ID_EDIT_CUT = 12031;
+constexpr int ID_EDIT_COPY = 12032;
+constexpr int ID_EDIT_PASTE = 12033;
+constexpr int ID_EDIT_SELECT_ALL = 12034;
+constexpr int ID_EDIT_BOLD = 12040;
+constexpr int ID_EDIT_ITALIC = 12041;
+constexpr int ID_EDIT_UNDERLINE = 12042;
+constexpr int ID_EDIT_COLOR = 12043;
+
+QString ObjectNameOf(int id)
+{
+    return QString::number(id);
+}
+
+QColor ColorFromColorRef(COLORREF color)
+{
+    return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
+
+COLORREF ColorRefFromColor(const QColor& color)
+{
+    return static_cast<COLORREF>(color.red()) | static_cast<COLORREF>(color.green()) << 8
+        | static_cast<COLORREF>(color.blue()) << 16;
+}
+
+// The attributes that format's mask selects, as a Qt format to merge. An automatic colour is the
+// absence of a colour of its own, so it adds nothing here.
+QTextCharFormat ToTextFormat(const CHARFORMAT& format)
+{
+    QTextCharFormat result;
+    if (format.dwMask & CFM_BOLD) {
+        result.setFontWeight((format.dwEffects & CFE_BOLD) ? QFont::Bold : QFont::Normal);
+    }
+    if (format.dwMask & CFM_ITALIC) {
+        result.setFontItalic(format.dwEffects & CFE_ITALIC);
+    }
+    if (format.dwMask & CFM_UNDERLINE) {
+        result.setFontUnderline(format.dwEffects & CFE_UNDERLINE);
+    }
+    if ((format.dwMask & CFM_COLOR) && !(format.dwEffects & CFE_AUTOCOLOR)) {
+        result.setForeground(ColorFromColorRef(format.crTextColor));
+    }
+    return result;
+}
+
+// Effects and colour of one run of text; an automatic colour reports autoColor.
+CHARFORMAT FromTextFormat(const QTextCharFormat& format, const QColor& autoColor)
+{
+    CHARFORMAT result;
+    if (format.fontWeight() > QFont::Normal) {
+        result.dwEffects |= CFE_BOLD;
+    }
+    if (format.fontItalic()) {
+        result.dwEffects |= CFE_ITALIC;
+    }
+    if (format.fontUnderline()) {
+        result.dwEffects |= CFE_UNDERLINE;
+    }
+    if (format.hasProperty(QTextFormat::ForegroundBrush)
+        && format.foreground().style() != Qt::NoBrush) {
+        result.crTextColor = ColorRefFromColor(format.foreground().color());
+    } else {
+        result.dwEffects |= CFE_AUTOCOLOR;
+        result.crTextColor = ColorRefFromColor(autoColor);
+    }
+    return result;
+}
+
+} // namespace
+
+DataView::DataView(QWidget* parent)
+    : QPlainTextEdit(parent)
+{
+    setReadOnly(true);
+    setUndoRedoEnabled(false);
+    setMaximumBlockCount(kMaxLines);
+    flushTimer_.setSingleShot(true);
+    flushTimer_.setInterval(kFlushDelay);
+    connect(&flushTimer_, &QTimer::timeout, this, &DataView::Flush);
+}
+
+DataView::~DataView() = default;
+
+bool DataView::AppendText(const char* text)
+{
+    Append(text, QTextCharFormat());
+    return true;
+}
+
+bool DataView::AppendFormattedText(const char* text, const CHARFORMAT& format)
+{
+    const bool accepted = format.cbSize == kCharFormatSize;
+    Append(text, accepted ? ToTextFormat(format) : QTextCharFormat());
+    return accepted;
+}
+
+void DataView::Append(const char* text, const QTextCharFormat& format)
+{
+    const std::size_t length = text ? std::strlen(text) : 0;
+    if (length == 0) {
+        return;
+    }
+    if (queue_.empty() || queue_.back().format != format) {
+        queue_.push_back(Run {format, QString()});
+    }
+    QString& queued = queue_.back().text;
+    // Room for every byte and a continuation break after each full line.
+    const qsizetype needed
+        = queued.size() + static_cast<qsizetype>(length + length / kMaxLineLength + 1);
+    if (queued.capacity() < needed) {
+        queued.reserve(std::max(needed, 2 * queued.capacity()));
+    }
+    const qsizetype start = queued.size();
+    queued.resize(needed);
+    QChar* out = queued.data() + start;
+    for (std::size_t i = 0; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte == '\n' && endsWithCarriageReturn_) {
+            endsWithCarriageReturn_ = false;
+            continue;
+        }
+        endsWithCarriageReturn_ = byte == '\r';
+        if (byte == '\r' || byte == '\n') {
+            *out++ = QLatin1Char('\n');
+            ++queuedLineBreaks_;
+            lastLineLength_ = 0;
+            continue;
+        }
+        if (lastLineLength_ == kMaxLineLength) {
+            *out++ = QLatin1Char('\n');
+            ++queuedLineBreaks_;
+            lastLineLength_ = 0;
+        }
+        *out++ = QLatin1Char(static_cast<char>(byte));
+        ++lastLineLength_;
+    }
+    const qsizetype added = (out - queued.data()) - start;
+    queued.resize(start + added);
+    queuedCharacters_ += added;
+
+    // However long the caller appends without returning to the event loop, the queue holds no
+    // more than the view could show.
+    if (queuedCharacters_ > kMaxCharacters + kMaxCharacters / 2
+        || queuedLineBreaks_ > kMaxLines + kMaxLines / 2) {
+        TrimQueue();
+    }
+    if (!flushTimer_.isActive()) {
+        flushTimer_.start();
+    }
+}
+
+// Drops the oldest queued lines until the queue fits the view's bounds, and with them everything
+// the document holds.
+void DataView::TrimQueue()
+{
+    qsizetype characters = queuedCharacters_;
+    qsizetype lineBreaks = queuedLineBreaks_;
+    auto run = queue_.begin();
+    qsizetype offset = 0;
+    bool withinLine = false;
+    while (run != queue_.end()
+        && (withinLine || characters > kMaxCharacters || lineBreaks >= kMaxLines)) {
+        const qsizetype lineFeed = run->text.indexOf(QLatin1Char('\n'), offset);
+        if (lineFeed < 0) {
+            characters -= run->text.size() - offset;
+            ++run;
+            offset = 0;
+            withinLine = true;
+            continue;
+        }
+        characters -= lineFeed + 1 - offset;
+        --lineBreaks;
+        offset = lineFeed + 1;
+        withinLine = false;
+    }
+    if (run != queue_.end()) {
+        run->text.remove(0, offset);
+    } else {
+        lastLineLength_ = 0;
+    }
+    queue_.erase(queue_.begin(), run);
+    queuedCharacters_ = characters;
+    queuedLineBreaks_ = lineBreaks;
+    replaceDocument_ = true;
+}
+
+void DataView::Flush()
+{
+    flushTimer_.stop();
+    if (queue_.empty() && !replaceDocument_) {
+        return;
+    }
+    if (queuedCharacters_ > kMaxCharacters || queuedLineBreaks_ >= kMaxLines) {
+        TrimQueue();
+    }
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    if (replaceDocument_) {
+        cursor.select(QTextCursor::Document);
+        cursor.removeSelectedText();
+    }
+    cursor.movePosition(QTextCursor::End);
+    for (const Run& run : queue_) {
+        cursor.insertText(run.text, run.format);
+    }
+    TrimDocument(cursor);
+    cursor.endEditBlock();
+    queue_.clear();
+    queuedCharacters_ = 0;
+    queuedLineBreaks_ = 0;
+    replaceDocument_ = false;
+    lastLineLength_ = document()->lastBlock().length() - 1;
+
+    // An append removes the user's selection and leaves the insertion point at the end.
+    QTextCursor current = textCursor();
+    if (current.hasSelection() || !current.atEnd()) {
+        current.movePosition(QTextCursor::End);
+        setTextCursor(current);
+    }
+    ShowEnd();
+}
+
+// The line bound is kept by the document itself (maximumBlockCount); this drops the oldest whole
+// lines beyond the character bound.
+void DataView::TrimDocument(QTextCursor& cursor)
+{
+    QTextDocument* doc = document();
+    const int excess = doc->characterCount() - kMaxCharacters;
+    if (excess <= 0) {
+        return;
+    }
+    const QTextBlock firstKept = doc->findBlock(excess - 1).next();
+    if (!firstKept.isValid()) {
+        return;
+    }
+    cursor.setPosition(0);
+    cursor.setPosition(firstKept.position(), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    cursor.movePosition(QTextCursor::End);
+}
+
+void DataView::ScrollToEnd()
+{
+    Flush();
+    ShowEnd();
+}
+
+void DataView::ShowEnd()
+{
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(bar->maximum());
+    viewport()->update();
+}
+
+int DataView::LineCount()
+{
+    Flush();
+    return document()->blockCount();
+}
+
+std::string DataView::LineText(int index)
+{
+    Flush();
+    const QTextBlock block = document()->findBlockByNumber(index);
+    if (!block.isValid()) {
+        return {};
+    }
+    return block.text().toLatin1().toStdString();
+}
+
+void DataView::SetText(const char* text)
+{
+    flushTimer_.stop();
+    queue_.clear();
+    queuedCharacters_ = 0;
+    queuedLineBreaks_ = 0;
+    replaceDocument_ = false;
+    endsWithCarriageReturn_ = false;
+    setPlainText(QString::fromLatin1(text ? text : ""));
+    lastLineLength_ = document()->lastBlock().length() - 1;
+}
+
+std::unique_ptr<QMenu> DataView::CreateContextMenu()
+{
+    auto menu = std::make_unique<QMenu>(QStringLiteral("&Edit"), this);
+    menu->setObjectName(ObjectNameOf(IDR_DATA_VIEW_MENU));
+    const auto add = [this, &menu](int id, const char* text, auto handler) {
+        QAction* action = menu->addAction(QString::fromLatin1(text));
+        action->setObjectName(ObjectNameOf(id));
+        connect(action, &QAction::triggered, this, handler);
+    };
+    add(ID_EDIT_CUT, "Cu&t\tCtrl+X", &DataView::cut);
+    add(ID_EDIT_COPY, "&Copy\tCtrl+C", &DataView::copy);
+    add(ID_EDIT_PASTE, "&Paste\tCtrl+V", &DataView::paste);
+    menu->addSeparator();
+    add(ID_EDIT_SELECT_ALL, "Select &All", &DataView::selectAll);
+    add(ID_EDIT_BOLD, "&Bold", [this] { ToggleSelectionEffect(CFE_BOLD); });
+    add(ID_EDIT_ITALIC, "Ita&lic", [this] { ToggleSelectionEffect(CFE_ITALIC); });
+    add(ID_EDIT_UNDERLINE, "&Underline", [this] { ToggleSelectionEffect(CFE_UNDERLINE); });
+    add(ID_EDIT_COLOR, "C&olor", &DataView::ChooseSelectionColor);
+    QMenu* shown = menu.get();
+    connect(shown, &QMenu::aboutToShow, this, [this, shown] { UpdateContextMenu(*shown); });
+    return menu;
+}
+
+void DataView::UpdateContextMenu(QMenu& menu)
+{
+    const bool hasSelection = textCursor().hasSelection();
+    const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
+    const bool clipboardHasText = clipboard && clipboard->hasText();
+    const auto enable = [&menu](int id, bool enabled) {
+        menu.findChild<QAction*>(ObjectNameOf(id))->setEnabled(enabled);
+    };
+    enable(ID_EDIT_CUT, !isReadOnly() && hasSelection);
+    enable(ID_EDIT_COPY, hasSelection);
+    enable(ID_EDIT_PASTE, !isReadOnly() && clipboardHasText);
+}
+
+void DataView::ShowContextMenu(const QPoint& globalPos)
+{
+    const std::unique_ptr<QMenu> menu = CreateContextMenu();
+    menu->exec(globalPos);
+}
+
+void DataView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) {
+        // The menu belongs to the release alone; the text control does not see it.
+        event->accept();
+        ShowContextMenu(viewport()->mapToGlobal(event->position().toPoint()));
+        return;
+    }
+    QPlainTextEdit::mouseReleaseEvent(event);
+}
+
+void DataView::contextMenuEvent(QContextMenuEvent* event)
+{
+    event->accept();
+    // A right button press asks for the menu as well; the release shows it, so it opens once.
+    if (event->reason() != QContextMenuEvent::Mouse) {
+        ShowContextMenu(event->globalPos());
+    }
+}
+
+CHARFORMAT DataView::SelectionCharFormat() const
+{
+    const QColor autoColor = palette().color(QPalette::Text);
+    const QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection()) {
+        CHARFORMAT result = FromTextFormat(cursor.charFormat(), autoColor);
+        result.dwMask = CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_COLOR;
+        return result;
+    }
+    const int start = cursor.selectionStart();
+    const int end = cursor.selectionEnd();
+    CHARFORMAT result;
+    bool first = true;
+    for (QTextBlock block = document()->findBlock(start); block.isValid() && block.position() < end;
+         block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.position() + fragment.length() <= start || fragment.position() >= end) {
+                continue;
+            }
+            const CHARFORMAT run = FromTextFormat(fragment.charFormat(), autoColor);
+            if (first) {
+                result = run;
+                result.dwMask = CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_COLOR;
+                first = false;
+                continue;
+            }
+            result.dwMask
+                &= ~((run.dwEffects ^ result.dwEffects) & (CFE_BOLD | CFE_ITALIC | CFE_UNDERLINE));
+            if (((run.dwEffects ^ result.dwEffects) & CFE_AUTOCOLOR)
+                || run.crTextColor != result.crTextColor) {
+                result.dwMask &= ~CFM_COLOR;
+            }
+        }
+    }
+    return result;
+}
+
+void DataView::ApplyToSelection(const CHARFORMAT& format)
+{
+    QTextCursor cursor = textCursor();
+    if (cursor.hasSelection()) {
+        cursor.mergeCharFormat(ToTextFormat(format));
+    }
+}
+
+void DataView::ToggleSelectionEffect(std::uint32_t effect)
+{
+    CHARFORMAT format = SelectionCharFormat();
+    if (format.dwMask & effect) {
+        format.dwEffects ^= effect;
+    } else {
+        format.dwEffects |= effect;
+    }
+    format.dwMask = effect;
+    ApplyToSelection(format);
+}
+
+void DataView::ChooseSelectionColor()
+{
+    CHARFORMAT format = SelectionCharFormat();
+    format.dwEffects &= ~CFE_AUTOCOLOR;
+    const QColor chosen = QColorDialog::getColor(Qt::black, this);
+    if (chosen.isValid()) {
+        format.crTextColor = ColorRefFromColor(chosen);
+    }
+    // A cancelled choice still gives the selection, as a colour of its own, the colour it had.
+    format.dwMask = CFM_COLOR;
+    ApplyToSelection(format);
+}
+
+QFont DataView::DefaultFont()
+{
+    const QString preferred = QStringLiteral("Lucida Console");
+    QFont font = QFontDatabase::families().contains(preferred)
+        ? QFont(preferred)
+        : QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setFixedPitch(true);
+    font.setPixelSize(13);
+    return font;
+}

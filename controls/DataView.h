@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QPlainTextEdit>
+#include <QTextCharFormat>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QMenu;
+
+// A colour as 0x00BBGGRR.
+using COLORREF = std::uint32_t;
+
+// Character format of an append or of the selection. dwMask says which attributes are meant
+// (or, from a query, which are the same over the whole selection); dwEffects holds the bold,
+// italic, underline and automatic-colour bits; crTextColor the colour when it is not automatic.
+struct CHARFORMAT
+{
+    std::uint32_t cbSize = 60;
+    std::uint32_t dwMask = 0;
+    std::uint32_t dwEffects = 0;
+    COLORREF crTextColor = 0;
+};
+
+constexpr std::uint32_t kCharFormatSize = 60;
+constexpr std::uint32_t CFM_BOLD = 0x1;
+constexpr std::uint32_t CFM_ITALIC = 0x2;
+constexpr std::uint32_t CFM_UNDERLINE = 0x4;
+constexpr std::uint32_t CFM_FACE = 0x20000000;
+constexpr std::uint32_t CFM_COLOR = 0x40000000;
+constexpr std::uint32_t CFM_SIZE = 0x80000000;
+constexpr std::uint32_t CFE_BOLD = 0x1;
+constexpr std::uint32_t CFE_ITALIC = 0x2;
+constexpr std::uint32_t CFE_UNDERLINE = 0x4;
+constexpr std::uint32_t CFE_AUTOCOLOR = 0x40000000;
+
+// The read-only rich-text view at the end of the receive and transmit paths: the main window
+// appends what it receives and sends, plain or with a character format, reads the lines back for
+// a log and empties the view; the user selects, copies and formats text through the context menu.
+//
+// Appended runs (text + format) wait in a short queue and reach the document together, in one
+// edit block, on the next turn of the event loop or before any read through this class, so a
+// reception loop of many chunks costs one document change and one paint. Texts are 8-bit: each
+// byte is one character (Latin-1). A line feed, a carriage return, or both in this order end a
+// line; a line never grows beyond kMaxLineLength characters (a longer one continues on the next
+// line), and the view keeps at most kMaxLines lines and about kMaxCharacters characters, dropping
+// the oldest lines first. The capture file, not the view, is the lossless record.
+class DataView : public QPlainTextEdit
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kMaxLines = 20000;
+    static constexpr int kMaxCharacters = 2000000;
+    // The log reads at most this many characters of a line, so a longer one is continued on the
+    // next line rather than cut; it also bounds the cost of laying out the line being appended to.
+    static constexpr int kMaxLineLength = 8000;
+    static constexpr std::chrono::milliseconds kFlushDelay {10};
+
+    explicit DataView(QWidget* parent = nullptr);
+    ~DataView() override;
+
+    // Appends text (zero-terminated; nullptr counts as empty) in the default format at the end.
+    // Always true.
+    bool AppendText(const char* text);
+    // Appends text with the attributes of format that its mask selects, applied to that text
+    // only. False when the record is not a valid CHARFORMAT (cbSize); the text is then appended
+    // in the default format.
+    bool AppendFormattedText(const char* text, const CHARFORMAT& format);
+    // Shows the end of the text. Repaints are scheduled, never done on the spot.
+    void ScrollToEnd();
+
+    // The number of lines, at least 1: a text that ends with a line break has an empty last line.
+    int LineCount();
+    // The characters of line index (from 0) without its line break; empty for an index out of
+    // range.
+    std::string LineText(int index);
+    // Replaces the whole text; SetText("") empties the view.
+    void SetText(const char* text);
+    // Moves queued appends into the document now. Reads through this class do it themselves;
+    // call it before reading document() or toPlainText() directly.
+    void Flush();
+
+    // The context menu "&Edit" with its items enabled or greyed when it is about to show.
+    std::unique_ptr<QMenu> CreateContextMenu();
+    // Bold, italic or underline (CFE_BOLD, CFE_ITALIC, CFE_UNDERLINE) for the selection: flipped
+    // when the whole selection has the same setting, set when it is mixed.
+    void ToggleSelectionEffect(std::uint32_t effect);
+    // Asks the user for a colour (modal) and gives it to the selection.
+    void ChooseSelectionColor();
+
+    // "Lucida Console" 13 px when the system has it, else the system's fixed-pitch font at 13 px.
+    static QFont DefaultFont();
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    struct Run
+    {
+        QTextCharFormat format;
+        QString text;
+    };
+
+    void Append(const char* text, const QTextCharFormat& format);
+    void TrimQueue();
+    void TrimDocument(QTextCursor& cursor);
+    void ShowEnd();
+    void ShowContextMenu(const QPoint& globalPos);
+    void UpdateContextMenu(QMenu& menu);
+    CHARFORMAT SelectionCharFormat() const;
+    void ApplyToSelection(const CHARFORMAT& format);
+
+    std::vector<Run> queue_;
+    qsizetype queuedCharacters_ = 0;
+    qsizetype queuedLineBreaks_ = 0;
+    // The queue alone fills the view: the document's text goes at the next flush.
+    bool replaceDocument_ = false;
+    // Characters of the last line so far, queued text included.
+    int lastLineLength_ = 0;
+    // The last character appended was a carriage return, so a line feed right after it belongs
+    // to the same line break, whichever append brings it.
+    bool endsWithCarriageReturn_ = false;
+    QTimer flushTimer_;
+};
