@@ -1,0 +1,74 @@
+#pragma once
+
+#include "commands/Codec.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The most characters a command name keeps.
+constexpr int kMaxCommandNameLength = 63;
+// The most tokens one command (and the common terminator) holds.
+constexpr int kMaxCommandTokens = 1024;
+// The command list box shows lines for this many commands at most, and a command file holding
+// this many commands is refused.
+constexpr int kMaxCommandLines = 100;
+
+// One named command of the command list: its data, and how often one send repeats it. A
+// default-constructed command has an empty name, no data and repeat 0. The common terminator
+// is a Command of which only the data is used.
+struct Command
+{
+    std::string name;
+    std::array<CommandToken, kMaxCommandTokens> tokens {};
+    int32_t count = 0;
+    // 0 sends once; 1 to 2147483647 sends that many times; read as signed, a value from
+    // 2147483648 on is negative and sends nothing.
+    uint32_t repeat = 0;
+
+    // Stores the first kMaxCommandNameLength characters of text as the name.
+    void SetName(std::string_view text);
+    bool IsTextData() const { return ::IsTextData(tokens.data(), count); }
+};
+
+// The main window's ordered list of commands, owning them; positions count from 0 and equal the
+// list box lines. Each command is held by a shared pointer and never changed in place once
+// shared: Replace installs a new object. So a sender that took Share() keeps sending exactly
+// the command it started with while the user edits, deletes or reloads the list.
+class CommandList
+{
+public:
+    int Count() const { return static_cast<int>(commands_.size()); }
+    bool IsEmpty() const { return commands_.empty(); }
+
+    // index must lie in 0 to Count() - 1.
+    const Command& At(int index) const { return *commands_[static_cast<size_t>(index)]; }
+
+    // A reference that stays valid whatever happens to the list later; null for a bad index.
+    std::shared_ptr<const Command> Share(int index) const;
+
+    // Appends a copy of command and returns the stored one, which the caller may go on filling
+    // until it is shared.
+    Command& Append(const Command& command);
+
+    // Bad indexes are ignored.
+    void Replace(int index, const Command& command);
+    void Remove(int index);
+    void Clear() { commands_.clear(); }
+
+private:
+    std::vector<std::shared_ptr<Command>> commands_;
+};
+
+// True when hexMode is off and every command is text data: the list lines then show command
+// data in the text form.
+bool ComputeListShowsText(const CommandList& commands, bool hexMode);
+
+// The text of the list box line of the command at position index: "<index + 1>. " with
+// numbers on, the name, and, when data is shown or the name is empty, " (<data>)" with the
+// text form or the hex form of at most six tokens.
+std::string CommandLineText(const Command& command, int index, bool listShowsText,
+    bool showCommandNumbers, bool showCommandData);

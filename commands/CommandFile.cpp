@@ -1,0 +1,310 @@
+#include "commands/CommandFile.h"
+
+#include "commands/CommandFileKeys.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <memory>
+#include <string_view>
+
+namespace {
+
+namespace Keys = CommandFileKeys;
+
+// A line is read in pieces of at most this many characters; the rest is read as a line of
+// its own.
+constexpr size_t kLinePieceLength = 1023;
+
+constexpr char kLineErrorFormat[] = "Error in TCF file line %u:\n";
+constexpr char kDataError[] = "Error in TCF file!";
+constexpr char kTooManyCommands[] = "Error in TCF file: too many commands!";
+constexpr char kLineEnd[] = "\r\n";
+
+struct FileCloser
+{
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// Only a regular file is read: a directory opens on Linux but reads nothing, and a FIFO or a
+// device could block the window forever.
+File OpenForReading(const std::string& path)
+{
+    File file(std::fopen(path.c_str(), "rb"));
+    struct stat status
+    { };
+    if (file && (fstat(fileno(file.get()), &status) != 0 || !S_ISREG(status.st_mode)))
+        file.reset();
+    return file;
+}
+
+// Reads up to and including the next line feed, at most kLinePieceLength characters. False at
+// the end of the file.
+bool ReadLinePiece(std::FILE* file, std::string& piece)
+{
+    piece.clear();
+    int c = 0;
+    while (piece.size() < kLinePieceLength && (c = std::getc(file)) != EOF) {
+        piece += static_cast<char>(c);
+        if (c == '\n')
+            break;
+    }
+    return !piece.empty();
+}
+
+// Removes the line end (LF or CR LF) and everything from the first ";".
+std::string_view CutLine(std::string_view piece)
+{
+    if (!piece.empty() && piece.back() == '\n')
+        piece.remove_suffix(1);
+    if (!piece.empty() && piece.back() == '\r')
+        piece.remove_suffix(1);
+    return piece.substr(0, piece.find(';'));
+}
+
+char UpperAscii(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool StartsWithKey(std::string_view line, std::string_view key)
+{
+    if (line.size() < key.size())
+        return false;
+    for (size_t i = 0; i < key.size(); ++i) {
+        if (UpperAscii(line[i]) != key[i])
+            return false;
+    }
+    return true;
+}
+
+// Reads a decimal number as atol does: white space, an optional sign, digits up to the first
+// other character, no digits giving 0. The arithmetic wraps at 32 bits, so "4294967295" reads
+// back as -1 and "99999999999" cannot overflow.
+uint32_t ReadDecimal(std::string_view text)
+{
+    size_t pos = 0;
+    while (pos < text.size() && (text[pos] == ' ' || (text[pos] >= '\t' && text[pos] <= '\r')))
+        ++pos;
+    const bool negative = pos < text.size() && text[pos] == '-';
+    if (pos < text.size() && (text[pos] == '-' || text[pos] == '+'))
+        ++pos;
+    uint32_t value = 0;
+    for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos)
+        value = value * 10 + static_cast<uint32_t>(text[pos] - '0');
+    return negative ? 0u - value : value;
+}
+
+// What a file gives, with the port's present values standing for what it leaves out.
+struct LoadState
+{
+    uint32_t baudRate;
+    uint32_t dataBits;
+    uint32_t parity;
+    uint32_t stopBits;
+    uint32_t handshaking;
+    // The command that "REPEAT=" lines refer to.
+    Command* current = nullptr;
+};
+
+// Fills command from the part of a "CMD=" or "CMT=" line after its key. False when it holds
+// no data.
+bool ReadCommand(std::string_view rest, bool textForm, Command& command)
+{
+    const size_t comma = rest.find(',');
+    command.SetName(rest.substr(0, comma));
+    if (comma == std::string_view::npos)
+        return false;
+    const std::string_view data = rest.substr(comma + 1);
+    int count = 0;
+    if (textForm) {
+        count = TextToTokens(data, command.tokens.data(), kMaxCommandTokens);
+    } else if (!data.empty() && data.front() == '"') {
+        std::string unquoted;
+        for (char c : data) {
+            if (c != '"')
+                unquoted += c;
+        }
+        count = TextToTokens(unquoted, command.tokens.data(), kMaxCommandTokens);
+    } else {
+        count = ParseHexData(data, command.tokens.data(), kMaxCommandTokens);
+    }
+    command.count = count;
+    return count > 0;
+}
+
+// Applies one line cut of its comment and line end. Returns an empty text, or the message of
+// the error that ends the reading.
+std::string ApplyLine(std::string_view line, uint32_t lineNumber, CommandSet& set, LoadState& state)
+{
+    const struct
+    {
+        std::string_view key;
+        uint32_t& value;
+    } settings[] = {
+        {Keys::kBaud, state.baudRate},
+        {Keys::kDataBits, state.dataBits},
+        {Keys::kParity, state.parity},
+        {Keys::kStopBits, state.stopBits},
+        {Keys::kHandshaking, state.handshaking},
+        {Keys::kDelay, set.charDelay},
+        {Keys::kBlockDelay, set.blockDelay},
+    };
+    if (line.size() < 2)
+        return {};
+    for (const auto& setting : settings) {
+        if (StartsWithKey(line, setting.key)) {
+            if (line.size() > setting.key.size())
+                setting.value = ReadDecimal(line.substr(setting.key.size()));
+            return {};
+        }
+    }
+    if (StartsWithKey(line, Keys::kTerminator)) {
+        set.terminator.count = ParseHexData(
+            line.substr(Keys::kTerminator.size()), set.terminator.tokens.data(), kMaxCommandTokens);
+        return set.terminator.count > 0 ? std::string() : kDataError;
+    }
+    const bool textForm = StartsWithKey(line, Keys::kTextCommand);
+    if (textForm || StartsWithKey(line, Keys::kHexCommand)) {
+        // The command joins the list before its data is read, so a command whose data is
+        // wrong stays with its name.
+        state.current = &set.commands.Append(Command());
+        if (!ReadCommand(line.substr(Keys::kHexCommand.size()), textForm, *state.current))
+            return kDataError;
+        return set.commands.Count() >= kMaxCommandLines ? kTooManyCommands : std::string();
+    }
+    if (StartsWithKey(line, Keys::kRepeat)) {
+        if (state.current)
+            state.current->repeat = ReadDecimal(line.substr(Keys::kRepeat.size()));
+        return {};
+    }
+    char number[sizeof(kLineErrorFormat) + 10];
+    std::snprintf(number, sizeof(number), kLineErrorFormat, lineNumber & 0xFFFFu);
+    return number + std::string(line) + "\n";
+}
+
+void WriteLine(std::FILE* file, std::string_view key, std::string_view value)
+{
+    std::fwrite(key.data(), 1, key.size(), file);
+    std::fwrite(value.data(), 1, value.size(), file);
+    std::fputs(kLineEnd, file);
+}
+
+void WriteNumber(std::FILE* file, std::string_view key, uint32_t value)
+{
+    WriteLine(file, key, std::to_string(value));
+}
+
+} // namespace
+
+int LoadCommandFile(const std::string& path, bool hexMode, CommandSet& set,
+    int32_t& handshakingMode, CommandFilePort& port, MessageSink& messages)
+{
+    LoadState state {
+        static_cast<uint32_t>(port.GetBaudRate()),
+        static_cast<uint32_t>(port.GetDataBits()),
+        static_cast<uint32_t>(port.GetParity()),
+        static_cast<uint32_t>(port.GetStopBits()),
+        static_cast<uint32_t>(port.GetHandshaking()),
+    };
+    File file = OpenForReading(path);
+    if (!file)
+        return 1;
+    set.commands.Clear();
+    set.terminator.count = 0;
+
+    int result = 0;
+    std::string piece;
+    for (uint32_t lineNumber = 1; ReadLinePiece(file.get(), piece); ++lineNumber) {
+        const std::string error = ApplyLine(CutLine(piece), lineNumber, set, state);
+        if (!error.empty()) {
+            messages.ShowMessage(error);
+            result = 1;
+            break;
+        }
+    }
+    if (std::ferror(file.get()))
+        result = 1;
+    file.reset();
+
+    set.listShowsText = ComputeListShowsText(set.commands, hexMode);
+    // With no port open both calls fail and the file's line settings are lost.
+    port.SetLineParameters(state.baudRate, static_cast<uint8_t>(state.dataBits),
+        static_cast<uint8_t>(state.parity), static_cast<uint8_t>(state.stopBits));
+    port.SetHandshaking(static_cast<int32_t>(state.handshaking));
+    handshakingMode = port.GetHandshaking();
+    if (result == 0)
+        set.filePath = path;
+    return result;
+}
+
+int SaveCommandFile(
+    const std::string& path, bool textAllowed, CommandSet& set, CommandFilePort& port)
+{
+    File file(std::fopen(path.c_str(), "wb"));
+    if (!file)
+        return 1;
+    std::FILE* out = file.get();
+
+    const struct
+    {
+        std::string_view key;
+        int32_t value;
+        int32_t least;
+    } settings[] = {
+        {Keys::kBaud, port.GetBaudRate(), 1},
+        {Keys::kDataBits, port.GetDataBits(), 1},
+        {Keys::kParity, port.GetParity(), 0},
+        {Keys::kStopBits, port.GetStopBits(), 0},
+        {Keys::kHandshaking, port.GetHandshaking(), 0},
+    };
+    for (const auto& setting : settings) {
+        if (setting.value >= setting.least)
+            WriteNumber(out, setting.key, static_cast<uint32_t>(setting.value));
+    }
+    WriteNumber(out, Keys::kDelay, set.charDelay);
+    WriteNumber(out, Keys::kBlockDelay, set.blockDelay);
+    std::fputs(kLineEnd, out);
+
+    std::string data;
+    if (set.terminator.count > 0) {
+        FormatHexData(set.terminator.tokens.data(), set.terminator.count, data);
+        WriteLine(out, Keys::kTerminator, data);
+        std::fputs(kLineEnd, out);
+    }
+    for (int i = 0; i < set.commands.Count(); ++i) {
+        const Command& command = set.commands.At(i);
+        bool textForm = textAllowed && command.IsTextData();
+        if (textForm) {
+            FormatTextData(command.tokens.data(), command.count, data);
+            // A ";" would start a comment when the file is read back and cut the data: such
+            // text goes into the hex form, which holds none.
+            textForm = data.find(';') == std::string::npos;
+        }
+        if (!textForm)
+            FormatHexData(command.tokens.data(), command.count, data);
+        WriteLine(
+            out, textForm ? Keys::kTextCommand : Keys::kHexCommand, command.name + "," + data);
+        if (static_cast<int32_t>(command.repeat) > 0)
+            WriteNumber(out, Keys::kRepeat, command.repeat);
+    }
+
+    // A full disk must not be reported as a saved file.
+    const bool written = !std::ferror(out);
+    if (std::fclose(file.release()) != 0 || !written)
+        return 1;
+    set.filePath = path;
+    return 0;
+}
+
+void ResetCommandFile(CommandSet& set)
+{
+    set.charDelay = 0;
+    set.blockDelay = 0;
+    set.commands.Clear();
+    set.terminator.count = 0;
+    set.logFileName = kDefaultLogFileName;
+    set.listShowsText = false;
+    set.filePath = kNewCommandFilePath;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "commands/Command.h"
+
+#include <cstdint>
+#include <string>
+
+// A command file (".tcf") stores one working set: line settings, the two transmit delays, the
+// common terminator and the command list. These functions read and write it for the main
+// window, which owns the CommandSet and reaches the port and the message box through the two
+// small interfaces below.
+
+// The port operations a command file uses, with the port's own numbering and failure values
+// (getters give -1 when no port is open; setters give an error code, 0 for success).
+class CommandFilePort
+{
+public:
+    virtual ~CommandFilePort() = default;
+    virtual uint32_t SetLineParameters(
+        uint32_t baudRate, uint8_t dataBits, uint8_t parity, uint8_t stopBits)
+        = 0;
+    virtual uint32_t SetHandshaking(int32_t mode) = 0;
+    virtual int32_t GetBaudRate() = 0;
+    virtual int32_t GetDataBits() = 0;
+    virtual int32_t GetParity() = 0;
+    virtual int32_t GetStopBits() = 0;
+    virtual int32_t GetHandshaking() = 0;
+};
+
+// Shows a modal message with an OK button.
+class MessageSink
+{
+public:
+    virtual ~MessageSink() = default;
+    virtual void ShowMessage(const std::string& text) = 0;
+};
+
+// The suggested log file name and the command file path of a new working set.
+constexpr const char kDefaultLogFileName[] = "test.log";
+constexpr const char kNewCommandFilePath[] = "noname.tcf";
+
+// The working set the main window keeps and a command file holds.
+struct CommandSet
+{
+    CommandList commands;
+    // Appended to everything sent; only its data is used.
+    Command terminator;
+    // Milliseconds slept after each byte sent, and at each block mark and after a sequence.
+    uint32_t charDelay = 0;
+    uint32_t blockDelay = 0;
+    // List lines show command data in the text form (see ComputeListShowsText).
+    bool listShowsText = false;
+    // The name the Save Data File command suggests.
+    std::string logFileName = kDefaultLogFileName;
+    // The current command file.
+    std::string filePath = kNewCommandFilePath;
+};
+
+// Reads the command file at path into set, line by line, and applies its line settings and
+// handshaking to the port. Returns 1, changing nothing, when the file cannot be opened.
+// Otherwise the commands and the terminator are replaced by the file's, a line with an error
+// is reported through messages and ends the reading (what was read stays), listShowsText is
+// recomputed for hexMode, the port gets the line settings (errors ignored: with no port open
+// they are lost), handshakingMode is read back from the port, and the result is 0 (filePath
+// becomes path) or 1 after an error. The caller then rebuilds the list box, shows the baud
+// rate, sets the title, selects the first line and refreshes the handshake controls and
+// modem lines.
+int LoadCommandFile(const std::string& path, bool hexMode, CommandSet& set,
+    int32_t& handshakingMode, CommandFilePort& port, MessageSink& messages);
+
+// Writes set to path, replacing the file: the port's line settings (those it reports), the
+// delays, the terminator and the commands, "CMT=" lines for text data only when textAllowed.
+// Returns 0 and makes path the filePath; 1 when the file cannot be created or written.
+int SaveCommandFile(
+    const std::string& path, bool textAllowed, CommandSet& set, CommandFilePort& port);
+
+// The new-file reset: delays 0, no commands, empty terminator, "test.log", list lines in the
+// hex form, path "noname.tcf". The port is not touched; the caller rebuilds the list box and
+// sets the title.
+void ResetCommandFile(CommandSet& set);

@@ -1,0 +1,429 @@
+#include "commands/CommandFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib> // mkdtemp
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A port that keeps the line settings it is given and records every setter call; closed, its
+// getters give -1 and its setters fail as a closed port's do.
+class FakePort : public CommandFilePort
+{
+public:
+    bool open = true;
+    int32_t baudRate = 115200, dataBits = 7, parity = 1, stopBits = 2, handshaking = 1;
+    std::vector<std::string> calls;
+
+    uint32_t SetLineParameters(
+        uint32_t baud, uint8_t data, uint8_t parityValue, uint8_t stop) override
+    {
+        calls.push_back("SetLineParameters(" + std::to_string(baud) + "," + std::to_string(data)
+            + "," + std::to_string(parityValue) + "," + std::to_string(stop) + ")");
+        if (!open)
+            return 6;
+        baudRate = static_cast<int32_t>(baud);
+        dataBits = data;
+        parity = parityValue;
+        stopBits = stop;
+        return 0;
+    }
+    uint32_t SetHandshaking(int32_t mode) override
+    {
+        calls.push_back("SetHandshaking(" + std::to_string(mode) + ")");
+        if (!open)
+            return 6;
+        if (mode < 0 || mode > 2)
+            return 0x80070057;
+        handshaking = mode;
+        return 0;
+    }
+    int32_t GetBaudRate() override { return open ? baudRate : -1; }
+    int32_t GetDataBits() override { return open ? dataBits : -1; }
+    int32_t GetParity() override { return open ? parity : -1; }
+    int32_t GetStopBits() override { return open ? stopBits : -1; }
+    int32_t GetHandshaking() override { return open ? handshaking : -1; }
+};
+
+class MessageRecorder : public MessageSink
+{
+public:
+    std::vector<std::string> messages;
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+};
+
+template <size_t N> std::string Bytes(const char (&text)[N])
+{
+    return std::string(text, N - 1);
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+std::string Hex(const Command& command)
+{
+    std::string out;
+    FormatHexData(command.tokens.data(), command.count, out);
+    return out;
+}
+
+std::string Text(const Command& command)
+{
+    std::string out;
+    FormatTextData(command.tokens.data(), command.count, out);
+    return out;
+}
+
+Command MakeCommand(const std::string& name, std::string_view hex, uint32_t repeat = 0)
+{
+    Command command;
+    command.SetName(name);
+    command.count = ParseHexData(hex, command.tokens.data(), kMaxCommandTokens);
+    command.repeat = repeat;
+    return command;
+}
+
+class CommandFileTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "ravelin-tcf-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string Write(const std::string& content, const char* name = "test.tcf")
+    {
+        const fs::path path = dir / name;
+        std::ofstream(path, std::ios::binary) << content;
+        return path.string();
+    }
+
+    int Load(const std::string& path)
+    {
+        port.calls.clear();
+        return LoadCommandFile(path, hexMode, set, handshakingMode, port, sink);
+    }
+
+    int LoadText(const std::string& content) { return Load(Write(content)); }
+
+    fs::path dir;
+    FakePort port;
+    MessageRecorder sink;
+    CommandSet set;
+    int32_t handshakingMode = 0;
+    bool hexMode = false;
+};
+
+TEST_F(CommandFileTest, ExampleFileLoadsAndSavesToTheSameLines)
+{
+    const std::string example = RAVELIN_COMMANDS_TEST_DATA "/tcf_example.tcf";
+    set.commands.Append(MakeCommand("old", "01"));
+    set.charDelay = 77;
+
+    ASSERT_EQ(Load(example), 0);
+    EXPECT_TRUE(sink.messages.empty());
+    EXPECT_EQ(port.calls,
+        (std::vector<std::string> {"SetLineParameters(9600,8,2,0)", "SetHandshaking(0)"}));
+    EXPECT_EQ(handshakingMode, 0);
+    EXPECT_EQ(set.charDelay, 0u);
+    EXPECT_EQ(set.blockDelay, 100u);
+    EXPECT_EQ(Hex(set.terminator), "0D 0A");
+    ASSERT_EQ(set.commands.Count(), 2);
+    EXPECT_EQ(set.commands.At(0).name, "Version");
+    EXPECT_EQ(Hex(set.commands.At(0)), "56 45 52 3F");
+    EXPECT_EQ(set.commands.At(0).repeat, 0u);
+    EXPECT_EQ(set.commands.At(1).name, "Reset");
+    EXPECT_EQ(Hex(set.commands.At(1)), "1B 40 . 1B 52");
+    EXPECT_EQ(set.commands.At(1).repeat, 3u);
+    EXPECT_FALSE(set.listShowsText);
+    EXPECT_EQ(set.filePath, example);
+
+    const std::string copy = (dir / "copy.tcf").string();
+    ASSERT_EQ(SaveCommandFile(copy, true, set, port), 0);
+    EXPECT_EQ(ReadFile(copy), ReadFile(example));
+    EXPECT_EQ(set.filePath, copy);
+}
+
+// Each row is a whole file; what it loads to is compared as a summary of the set.
+TEST_F(CommandFileTest, GrammarRules)
+{
+    const std::string longName(70, 'n');
+    const struct
+    {
+        const char* what;
+        std::string file;
+        int result;
+        std::string message;
+        std::string commands; // name=hex/repeat;... of the loaded commands
+        uint32_t charDelay;
+    } cases[] = {
+        {"keys in any case, LF line ends", "delay=5\nCmT=a,A\nrepeat=2\n", 0, "", "a=41/2;", 5},
+        {"unknown key", "DELAY=5\r\nBAUDRATE=19200\r\nDELAY=6\r\n", 1,
+            "Error in TCF file line 2:\nBAUDRATE=19200\n", "", 5},
+        {"comment and empty lines count", "; setup\r\n\r\nDELAY=5\r\nx\r\nXX=1 ; note\r\n", 1,
+            "Error in TCF file line 5:\nXX=1 \n", "", 5},
+        {"empty values", "DELAY=\r\nCMD=a,01\r\nREPEAT=4\r\nREPEAT=\r\n", 0, "", "a=01/0;", 77},
+        {"repeat before first command, last repeat wins",
+            "REPEAT=9\r\nCMD=a,01\r\nREPEAT=4\r\nREPEAT=5\r\nCMD=b,02\r\n", 0, "", "a=01/5;b=02/0;",
+            77},
+        {"quoted CMD data is text", "CMD=q,\"Hi there\"\r\n", 0, "", "q=48 69 20 74 68 65 72 65/0;",
+            77},
+        {"CMT keeps quotes", "CMT=q,\"Hi\"\r\n", 0, "", "q=22 48 69 22/0;", 77},
+        {"comment cut first", "CMT=Echo,a;b\r\n", 0, "", "Echo=61/0;", 77},
+        {"long name cut, data found", "CMD=" + longName + ",41\r\n", 0, "",
+            std::string(63, 'n') + "=41/0;", 77},
+        {"no comma", "CMD=a,01\r\nCMD=bare\r\nCMD=c,03\r\n", 1, "Error in TCF file!",
+            "a=01/0;bare=/0;", 77},
+        {"semicolon in name cuts the comma", "CMT=a;b,41\r\n", 1, "Error in TCF file!", "a=/0;",
+            77},
+        {"data without tokens", "CMD=a,ZZ\r\nCMD=b,01\r\n", 1, "Error in TCF file!", "a=/0;", 77},
+        {"single characters are skipped", "a\r\n;\r\n \r\nCMD=a,01\r\n", 0, "", "a=01/0;", 77},
+        {"binary bytes", Bytes("\x00\xFF\x01garbage\x80\r\nCMD=a,01\r\n"), 1,
+            Bytes("Error in TCF file line 1:\n\x00\xFF\x01garbage\x80\n"), "", 77},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        set = CommandSet();
+        set.charDelay = 77;
+        sink.messages.clear();
+        EXPECT_EQ(LoadText(c.file), c.result);
+        EXPECT_EQ(sink.messages,
+            c.message.empty() ? std::vector<std::string>() : std::vector<std::string> {c.message});
+        std::string commands;
+        for (int i = 0; i < set.commands.Count(); ++i) {
+            const Command& command = set.commands.At(i);
+            commands
+                += command.name + "=" + Hex(command) + "/" + std::to_string(command.repeat) + ";";
+        }
+        EXPECT_EQ(commands, c.commands);
+        EXPECT_EQ(set.charDelay, c.charDelay);
+    }
+}
+
+TEST_F(CommandFileTest, DecimalValuesReadLikeAtolWith32BitWrap)
+{
+    ASSERT_EQ(LoadText("BAUD= +19200x\r\nDATABITS=-1\r\nPARITY=abc\r\nSTOPBITS=4294967297\r\n"
+                       "HANDSHAKING=4294967295\r\nDELAY=99999999999\r\nDELAYB=-5\r\n"),
+        0);
+    EXPECT_EQ(port.calls,
+        (std::vector<std::string> {"SetLineParameters(19200,255,0,1)", "SetHandshaking(-1)"}));
+    EXPECT_EQ(set.charDelay, 1215752191u); // 99999999999 mod 2^32
+    EXPECT_EQ(set.blockDelay, 4294967291u);
+    // The port refused mode -1 and kept its own.
+    EXPECT_EQ(handshakingMode, 1);
+}
+
+TEST_F(CommandFileTest, TerminatorLastLineWinsAndEmptyDataIsAnError)
+{
+    ASSERT_EQ(LoadText("CMDTERM=0D 0A\r\nCMDTERM=0A\r\n"), 0);
+    EXPECT_EQ(Hex(set.terminator), "0A");
+    ASSERT_EQ(LoadText("CMDTERM=0D\r\nCMDTERM=\r\nDELAY=1\r\n"), 1);
+    EXPECT_EQ(sink.messages, std::vector<std::string> {"Error in TCF file!"});
+    EXPECT_EQ(set.terminator.count, 0);
+    EXPECT_EQ(set.charDelay, 0u);
+}
+
+TEST_F(CommandFileTest, HundredthCommandIsTooMany)
+{
+    const auto commands = [](int count) {
+        std::string file;
+        for (int i = 0; i < count; ++i)
+            file += "CMD=c" + std::to_string(i) + ",01 02\r\n";
+        return file;
+    };
+    ASSERT_EQ(LoadText(commands(99)), 0);
+    EXPECT_EQ(set.commands.Count(), 99);
+    EXPECT_TRUE(sink.messages.empty());
+
+    for (int count : {100, 10000}) {
+        sink.messages.clear();
+        EXPECT_EQ(LoadText(commands(count) + "DELAY=9\r\n"), 1);
+        EXPECT_EQ(
+            sink.messages, std::vector<std::string> {"Error in TCF file: too many commands!"});
+        EXPECT_EQ(set.commands.Count(), 100);
+        EXPECT_EQ(set.commands.At(99).name, "c99");
+        EXPECT_EQ(set.charDelay, 0u);
+    }
+}
+
+// Lines are read in pieces of 1023 characters; the rest of a longer line is a line of its own.
+TEST_F(CommandFileTest, LongLinesAreReadInPieces)
+{
+    // 1023 characters: one piece, the line end alone is an empty second line.
+    const std::string full = "CMT=a," + std::string(1017, 'x');
+    ASSERT_EQ(LoadText(full + "\r\nXX\r\n"), 1);
+    EXPECT_EQ(set.commands.At(0).count, 1017);
+    EXPECT_EQ(sink.messages.back(), "Error in TCF file line 3:\nXX\n");
+
+    ASSERT_EQ(LoadText("CMT=a," + std::string(1017, 'x') + "CMD=b,01\r\n"), 0);
+    ASSERT_EQ(set.commands.Count(), 2);
+    EXPECT_EQ(set.commands.At(1).name, "b");
+
+    sink.messages.clear();
+    ASSERT_EQ(LoadText(std::string(100000, 'Q') + "\r\nCMD=a,01\r\n"), 1);
+    EXPECT_EQ(sink.messages,
+        std::vector<std::string> {"Error in TCF file line 1:\n" + std::string(1023, 'Q') + "\n"});
+    EXPECT_TRUE(set.commands.IsEmpty());
+
+    // A command saved on a line of more than 1023 characters is written whole.
+    set = CommandSet();
+    Command big;
+    big.SetName("big");
+    for (int i = 0; i < 400; ++i)
+        big.tokens[static_cast<size_t>(i)] = 0x0D;
+    big.count = 400;
+    set.commands.Append(big);
+    const std::string path = (dir / "big.tcf").string();
+    ASSERT_EQ(SaveCommandFile(path, true, set, port), 0);
+    EXPECT_NE(ReadFile(path).find("CMD=big," + Hex(big) + "\r\n"), std::string::npos);
+    sink.messages.clear();
+    EXPECT_EQ(Load(path), 1);
+    EXPECT_EQ(sink.messages.size(), 1u);
+    EXPECT_EQ(sink.messages[0].rfind("Error in TCF file line 10:\n", 0), 0u);
+}
+
+TEST_F(CommandFileTest, UnreadableFileChangesNothing)
+{
+    set.commands.Append(MakeCommand("keep", "01"));
+    set.terminator = MakeCommand("", "0D");
+    set.filePath = "old.tcf";
+    handshakingMode = 2;
+    for (const std::string& path : {(dir / "missing.tcf").string(), dir.string()}) {
+        EXPECT_EQ(Load(path), 1);
+        EXPECT_TRUE(port.calls.empty());
+        EXPECT_TRUE(sink.messages.empty());
+        EXPECT_EQ(set.commands.Count(), 1);
+        EXPECT_EQ(set.terminator.count, 1);
+        EXPECT_EQ(set.filePath, "old.tcf");
+        EXPECT_EQ(handshakingMode, 2);
+    }
+}
+
+TEST_F(CommandFileTest, ErrorKeepsWhatWasReadAndStillAppliesSettings)
+{
+    set.filePath = "old.tcf";
+    ASSERT_EQ(LoadText("BAUD=4800\r\nCMT=a,AB\r\nBOGUS\r\nCMT=b,CD\r\n"), 1);
+    EXPECT_EQ(set.commands.Count(), 1);
+    EXPECT_TRUE(set.listShowsText);
+    EXPECT_EQ(port.calls,
+        (std::vector<std::string> {"SetLineParameters(4800,7,1,2)", "SetHandshaking(1)"}));
+    EXPECT_EQ(set.filePath, "old.tcf");
+}
+
+TEST_F(CommandFileTest, LoadingWithoutPortLeavesNoSettings)
+{
+    port.open = false;
+    ASSERT_EQ(LoadText("BAUD=19200\r\nHANDSHAKING=2\r\nCMT=a,AB\r\n"), 0);
+    EXPECT_EQ(port.calls,
+        (std::vector<std::string> {"SetLineParameters(19200,255,255,255)", "SetHandshaking(2)"}));
+    EXPECT_EQ(handshakingMode, -1);
+    port.open = true;
+    EXPECT_EQ(port.baudRate, 115200);
+}
+
+TEST_F(CommandFileTest, SaveChoosesFormsAndConditions)
+{
+    set.charDelay = 4294967295u;
+    set.blockDelay = 3;
+    set.commands.Append(MakeCommand("text", "41 42 20 7E", 2147483647));
+    set.commands.Append(MakeCommand("control", "41 0D", 2147483648u));
+    set.commands.Append(MakeCommand("marks", "41 . P0"));
+    set.commands.Append(MakeCommand("semi", "61 3B 62")); // "a;b" would be cut as a comment
+    set.commands.Append(MakeCommand("com,ma", "41"));
+    port.open = false;
+    const std::string path = (dir / "save.tcf").string();
+
+    ASSERT_EQ(SaveCommandFile(path, true, set, port), 0);
+    EXPECT_EQ(ReadFile(path),
+        "DELAY=4294967295\r\nDELAYB=3\r\n\r\n"
+        "CMT=text,AB ~\r\nREPEAT=2147483647\r\n"
+        "CMD=control,41 0D\r\n"
+        "CMD=marks,41 . P0\r\n"
+        "CMD=semi,61 3B 62\r\n"
+        "CMT=com,ma,A\r\n");
+
+    ASSERT_EQ(SaveCommandFile(path, false, set, port), 0);
+    const std::string hexOnly = ReadFile(path);
+    EXPECT_NE(hexOnly.find("CMD=text,41 42 20 7E\r\n"), std::string::npos);
+    EXPECT_EQ(hexOnly.find("CMT="), std::string::npos);
+
+    port.open = true;
+    port.baudRate = 0;
+    port.dataBits = 0;
+    ASSERT_EQ(SaveCommandFile(path, false, set, port), 0);
+    EXPECT_EQ(ReadFile(path).rfind("PARITY=1\r\nSTOPBITS=2\r\nHANDSHAKING=1\r\nDELAY=", 0), 0u);
+}
+
+TEST_F(CommandFileTest, SaveAndLoadRoundTrip)
+{
+    set.charDelay = 12;
+    set.blockDelay = 250;
+    set.terminator = MakeCommand("", "0D . P10");
+    set.commands.Append(MakeCommand("text", "48 69 20 22 21", 7));
+    set.commands.Append(MakeCommand("", "00 FF . P2147483647 80"));
+    set.commands.Append(MakeCommand("semi", "3B 3B"));
+    set.commands.Append(MakeCommand(std::string(63, 'z'), "20", 1));
+    const CommandSet saved = set;
+    const std::string path = (dir / "trip.tcf").string();
+    ASSERT_EQ(SaveCommandFile(path, true, set, port), 0);
+
+    set = CommandSet();
+    ASSERT_EQ(Load(path), 0);
+    EXPECT_TRUE(sink.messages.empty());
+    EXPECT_EQ(set.charDelay, saved.charDelay);
+    EXPECT_EQ(set.blockDelay, saved.blockDelay);
+    EXPECT_EQ(Hex(set.terminator), Hex(saved.terminator));
+    ASSERT_EQ(set.commands.Count(), saved.commands.Count());
+    for (int i = 0; i < set.commands.Count(); ++i) {
+        EXPECT_EQ(set.commands.At(i).name, saved.commands.At(i).name);
+        EXPECT_EQ(Hex(set.commands.At(i)), Hex(saved.commands.At(i)));
+        EXPECT_EQ(set.commands.At(i).repeat, saved.commands.At(i).repeat);
+    }
+    EXPECT_EQ(Text(set.commands.At(0)), "Hi \"!");
+}
+
+TEST_F(CommandFileTest, FailedSaveReportsOneAndKeepsPath)
+{
+    set.filePath = "old.tcf";
+    set.commands.Append(MakeCommand("a", "01"));
+    EXPECT_EQ(SaveCommandFile((dir / "no" / "such.tcf").string(), true, set, port), 1);
+    EXPECT_EQ(SaveCommandFile("/dev/full", true, set, port), 1); // every write fails
+    EXPECT_EQ(set.filePath, "old.tcf");
+}
+
+TEST_F(CommandFileTest, ResetGivesAnEmptyNewSet)
+{
+    set.charDelay = 5;
+    set.blockDelay = 6;
+    set.commands.Append(MakeCommand("a", "01"));
+    set.terminator = MakeCommand("", "0D");
+    set.listShowsText = true;
+    set.logFileName = "other.log";
+    set.filePath = "x.tcf";
+    ResetCommandFile(set);
+    EXPECT_EQ(set.charDelay, 0u);
+    EXPECT_EQ(set.blockDelay, 0u);
+    EXPECT_TRUE(set.commands.IsEmpty());
+    EXPECT_EQ(set.terminator.count, 0);
+    EXPECT_FALSE(set.listShowsText);
+    EXPECT_EQ(set.logFileName, "test.log");
+    EXPECT_EQ(set.filePath, "noname.tcf");
+    EXPECT_TRUE(port.calls.empty());
+}
+
+} // namespace
