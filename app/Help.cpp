@@ -1,0 +1,74 @@
+#include "app/Help.h"
+
+#include "app/MessageBox.h"
+#include "controls/LinkLabel.h"
+#include "serial/ErrorCodes.h"
+#include "serial/SystemErrorText.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+constexpr char kManualName[] = "manual.html";
+
+} // namespace
+
+QString FindManual(const QString& programDir)
+{
+    const QDir dir(programDir);
+    const QString installed = dir.filePath(QStringLiteral("../share/doc/ravelin/") + kManualName);
+    const QString candidates[] = {
+        dir.filePath(kManualName),
+        dir.filePath(QStringLiteral("../docs/") + kManualName),
+        installed,
+    };
+    for (const QString& candidate : candidates) {
+        if (QFileInfo::exists(candidate))
+            return QDir::cleanPath(candidate);
+    }
+    return QDir::cleanPath(installed);
+}
+
+QUrl ManualUrl()
+{
+    return QUrl::fromLocalFile(FindManual(QCoreApplication::applicationDirPath()));
+}
+
+void OpenManual()
+{
+    const QUrl manual = ManualUrl();
+    const int result = OpenLinkTarget(manual.toString());
+    if (result > 32)
+        return;
+    ShowMessageWithDetails(
+        QStringLiteral("Unable to open the manual:\n\n") + LinkResultText(result),
+        manual.toLocalFile());
+}
+
+QString OpenFailureAdvice(uint32_t code)
+{
+    switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+        return QStringLiteral(
+            "The device does not exist. Plug in the adapter, or name the device of this COM "
+            "number in the [Ports] section of the settings file.");
+    case ERROR_ACCESS_DENIED:
+        return QStringLiteral(
+            "Another program is using the port. Close that program, or choose another port.");
+    case ERROR_PRIVILEGE_NOT_HELD:
+        return QStringLiteral(
+            "You have no permission to use this device. Serial devices belong to the group "
+            "dialout; add yourself to it:\n\n    sudo adduser $USER dialout\n\nthen log out and "
+            "log in again, so that the new group applies.");
+    case ERROR_DEVICE_NOT_CONNECTED:
+        return QStringLiteral("The device has gone away. Plug it in again and choose Port Select.");
+    case ERROR_INVALID_PARAMETER:
+        return QStringLiteral("The device does not accept the line settings.");
+    default: {
+        const QString text = QString::fromStdString(SystemErrorText(code)).trimmed();
+        return text.isEmpty() ? QStringLiteral("The device reported error %1.").arg(code) : text;
+    }
+    }
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/MessageBox.h"
+
+#include <QString>
+#include <QStringList>
+
+// Stands in for the screen's message boxes while it lives: records each message and answers
+// every confirmation with `confirm`.
+class MessageRecorder : public MessagePresenter
+{
+public:
+    MessageRecorder() { SetMessagePresenter(this); }
+    ~MessageRecorder() override { SetMessagePresenter(nullptr); }
+    MessageRecorder(const MessageRecorder&) = delete;
+    MessageRecorder& operator=(const MessageRecorder&) = delete;
+
+    void Show(const QString& text, const QString& detail) override
+    {
+        texts << text;
+        details << detail;
+    }
+    bool Confirm(const QString& text) override
+    {
+        questions << text;
+        return confirm;
+    }
+
+    QStringList texts; // the text of each message, in order
+    QStringList details; // the informative text of each message, empty when none
+    QStringList questions;
+    bool confirm = true;
+};
