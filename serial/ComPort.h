@@ -77,15 +77,23 @@ public:
     bool IsOpen() const { return handle_ != nullptr; }
 
 protected:
-    // Stores the code as the last error and returns it.
+    // Marks the calling thread as this port's listener: the codes of the operations it calls go
+    // to the listener's own error value, so that they never overwrite the last error that the
+    // user-interface thread is about to read.
+    void ListenOnThisThread() const;
+    std::atomic<uint32_t>& ErrorSlot();
+    // Stores the code as the calling thread's last error and returns it.
     uint32_t Fail(uint32_t code);
     // Clears the last error and answers whether the port is open (ERROR_INVALID_HANDLE otherwise).
     bool Begin();
     uint32_t ModemStatusBit(uint32_t bit);
+    // Completes a caller's record of a transfer that ended within the call; returns Fail(result).
+    uint32_t Complete(OVERLAPPED* overlapped, uint32_t result, uint32_t count);
 
     std::unique_ptr<CommDevice> handle_;
     std::string deviceName_;
     std::atomic<uint32_t> lastError_ {0};
+    std::atomic<uint32_t> threadError_ {0}; // the listener thread's last error
     std::atomic<uint32_t> receivedEventMask_ {0xFFFFFFFF};
     std::unique_ptr<Event> ioEvent_;
 };

@@ -1,0 +1,7 @@
+#include "serial/SerialWnd.h"
+
+uint32_t CSerialWnd::OpenWithWindow(const std::string& portName, PostTarget* window,
+    uint32_t messageId, int32_t userValue, uint32_t inQueue, uint32_t outQueue)
+{
+    return OpenWithHandle(portName, window, messageId, userValue, inQueue, outQueue);
+}

@@ -1,0 +1,286 @@
+#include "serial/SerialWnd.h"
+#include "serial/platform/VirtualDevice.h"
+#include "tests/support/PostRecorder.h"
+#include "tests/support/Pty.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <numeric>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr uint32_t kMessage = 0xC123;
+constexpr int32_t kUserValue = 77;
+
+// Gives a just-posted notification time to be followed by a wrong second one.
+void Settle()
+{
+    std::this_thread::sleep_for(100ms);
+}
+
+class NullModemListener : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        far = VirtualNullModem::Create(
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        ASSERT_TRUE(far);
+        ASSERT_EQ(port.OpenWithWindow(far->Path(), &recorder, kMessage, kUserValue, 2048, 2048),
+            ERROR_SUCCESS);
+    }
+
+    // Waits for the next notification after those seen so far and returns it.
+    PostRecorder::Message Next()
+    {
+        const size_t seen = taken++;
+        EXPECT_TRUE(recorder.WaitForCount(seen + 1));
+        const auto messages = recorder.Messages();
+        return seen < messages.size() ? messages[seen] : PostRecorder::Message {0, 0, 0};
+    }
+
+    std::unique_ptr<VirtualNullModem> far;
+    PostRecorder recorder;
+    CSerialWnd port;
+    size_t taken = 0;
+};
+
+TEST_F(NullModemListener, ReceivedByteGivesOneNotificationWithTheUserValue)
+{
+    far->Send("A");
+    const PostRecorder::Message m = Next();
+    EXPECT_EQ(m.message, kMessage);
+    EXPECT_EQ(m.Events(), EV_RXCHAR);
+    EXPECT_EQ(m.Errors(), 0u);
+    EXPECT_EQ(m.lParam, kUserValue);
+    Settle();
+    EXPECT_EQ(recorder.Count(), 1u);
+}
+
+TEST_F(NullModemListener, ModemLineChangesAreReported)
+{
+    ASSERT_EQ(port.SetEventMask(EV_CTS | EV_DSR | EV_RLSD | EV_RING), ERROR_SUCCESS);
+    const struct
+    {
+        const char* name;
+        void (VirtualNullModem::*set)(bool);
+        uint32_t event;
+    } cases[]
+        = {{"CTS", &VirtualNullModem::SetCts, EV_CTS}, {"DSR", &VirtualNullModem::SetDsr, EV_DSR},
+            {"CD", &VirtualNullModem::SetCd, EV_RLSD}, {"RI", &VirtualNullModem::SetRing, EV_RING}};
+    for (const auto& c : cases) {
+        ((*far).*c.set)(true);
+        EXPECT_EQ(Next().Events(), c.event) << c.name << " on";
+        ((*far).*c.set)(false);
+        // A ring is reported when it starts; the other lines on every change.
+        if (c.event != EV_RING) {
+            EXPECT_EQ(Next().Events(), c.event) << c.name << " off";
+        }
+    }
+    Settle();
+    EXPECT_EQ(recorder.Count(), taken);
+}
+
+TEST_F(NullModemListener, BreakAndLineErrorsCarryTheirFlags)
+{
+    far->SendBreak();
+    const PostRecorder::Message brk = Next();
+    EXPECT_EQ(brk.Events(), EV_BREAK);
+    EXPECT_EQ(brk.Errors(), CE_BREAK);
+    for (uint32_t error : {CE_RXPARITY, CE_FRAME, CE_OVERRUN}) {
+        far->InjectErrors(error);
+        const PostRecorder::Message m = Next();
+        EXPECT_EQ(m.Events(), EV_ERR) << error;
+        EXPECT_EQ(m.Errors(), error);
+    }
+}
+
+TEST_F(NullModemListener, ErrorsOutsideTheMaskTravelWithTheNextEvent)
+{
+    ASSERT_EQ(port.SetEventMask(EV_RXCHAR), ERROR_SUCCESS);
+    far->InjectErrors(CE_FRAME);
+    far->Send("z");
+    const PostRecorder::Message m = Next();
+    EXPECT_EQ(m.Events(), EV_RXCHAR);
+    EXPECT_EQ(m.Errors(), CE_FRAME);
+}
+
+TEST_F(NullModemListener, EventCharacterAndTransmitEmpty)
+{
+    ASSERT_EQ(port.SetEventChar('\r', true), ERROR_SUCCESS);
+    ASSERT_EQ(port.SetEventMask(EV_RXFLAG | EV_TXEMPTY), ERROR_SUCCESS);
+    far->Send("no flag");
+    far->Send("line\r");
+    EXPECT_EQ(Next().Events(), EV_RXFLAG);
+    ASSERT_EQ(port.WriteText("out", nullptr, nullptr, 100), ERROR_SUCCESS);
+    EXPECT_EQ(Next().Events(), EV_TXEMPTY);
+}
+
+TEST_F(NullModemListener, MaskChangeWhileWaitingPostsNothingForThatWait)
+{
+    Settle(); // the listener's wait is pending now
+    ASSERT_EQ(port.SetEventMask(EV_CTS), ERROR_SUCCESS);
+    Settle();
+    EXPECT_EQ(recorder.Count(), 0u);
+    far->Send("ignored: not in the mask");
+    far->SetCts(true);
+    EXPECT_EQ(Next().Events(), EV_CTS);
+    Settle();
+    EXPECT_EQ(recorder.Count(), 1u);
+}
+
+TEST_F(NullModemListener, DefaultMessageIdWhenZeroIsGiven)
+{
+    port.Close();
+    SetDefaultComMessage(0xC0DE);
+    ASSERT_EQ(port.OpenWithHandle(far->Path(), &recorder, 0, 0, 2048, 2048), ERROR_SUCCESS);
+    far->Send("x");
+    EXPECT_EQ(Next().message, 0xC0DEu);
+}
+
+TEST_F(NullModemListener, CloseEndsTheThreadAndClosingTwiceIsHarmless)
+{
+    const size_t threads = ThreadCount();
+    EXPECT_EQ(port.Close(), ERROR_SUCCESS);
+    EXPECT_EQ(ThreadCount(), threads - 1);
+    EXPECT_FALSE(far->IsPortOpen());
+    EXPECT_EQ(port.Close(), ERROR_SUCCESS);
+    EXPECT_EQ(port.LastError(), ERROR_SUCCESS);
+    far->Send("after close");
+    Settle();
+    EXPECT_EQ(recorder.Count(), 0u);
+}
+
+TEST_F(NullModemListener, SecondOpenKeepsTheListenerAndFailedOpenLeavesNothing)
+{
+    EXPECT_EQ(port.OpenWithWindow(far->Path(), &recorder, kMessage, 0, 2048, 2048),
+        ERROR_ALREADY_INITIALIZED);
+    far->Send("still listening");
+    EXPECT_EQ(Next().lParam, kUserValue);
+
+    const size_t threads = ThreadCount();
+    const size_t fds = OpenFdCount();
+    CSerialWnd other;
+    EXPECT_EQ(
+        other.OpenWithWindow(far->Path(), &recorder, kMessage, 0, 2048, 2048), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(
+        other.OpenWithWindow("/dev/ravelin-none", nullptr, 0, 0, 2048, 2048), ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(other.IsOpen());
+    EXPECT_EQ(ThreadCount(), threads);
+    EXPECT_EQ(OpenFdCount(), fds);
+}
+
+TEST_F(NullModemListener, HangUpIsReportedOnceAsLostCarrier)
+{
+    ASSERT_EQ(port.SetEventMask(0x00F9), ERROR_SUCCESS);
+    far->HangUp();
+    EXPECT_EQ(Next().Events(), EV_RLSD);
+    Settle();
+    EXPECT_EQ(recorder.Count(), 1u);
+    EXPECT_EQ(port.Close(), ERROR_SUCCESS);
+}
+
+// CPU time this process used.
+std::chrono::nanoseconds ProcessCpuTime()
+{
+    timespec ts {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+}
+
+class PtyListener : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(pty.IsValid());
+        ASSERT_EQ(port.OpenWithWindow(pty.SlavePath(), &recorder, kMessage, kUserValue, 2048, 2048),
+            ERROR_SUCCESS);
+    }
+
+    Pty pty;
+    PostRecorder recorder;
+    CSerialWnd port;
+};
+
+TEST_F(PtyListener, ByteArrivingGivesOneNotification)
+{
+    ASSERT_TRUE(pty.Send("A"));
+    ASSERT_TRUE(recorder.WaitForCount(1));
+    Settle();
+    const auto messages = recorder.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].message, kMessage);
+    EXPECT_EQ(messages[0].Events(), EV_RXCHAR);
+    EXPECT_EQ(messages[0].lParam, kUserValue);
+}
+
+TEST_F(PtyListener, IdlePortAndHungUpPortCostNoCpu)
+{
+    ASSERT_EQ(port.SetEventMask(0x00F9), ERROR_SUCCESS);
+    const auto idleStart = ProcessCpuTime();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_LT(ProcessCpuTime() - idleStart, 100ms);
+
+    pty.CloseMaster();
+    ASSERT_TRUE(recorder.WaitForEvents(EV_RLSD));
+    const auto goneStart = ProcessCpuTime();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_LT(ProcessCpuTime() - goneStart, 100ms);
+    EXPECT_EQ(recorder.Count(), 1u);
+    char buffer[8];
+    uint32_t count = 0;
+    EXPECT_EQ(
+        port.Read(buffer, sizeof buffer, &count, nullptr, INFINITE), ERROR_DEVICE_NOT_CONNECTED);
+    EXPECT_EQ(port.Close(), ERROR_SUCCESS);
+}
+
+TEST_F(PtyListener, BurstIsReadBackWholeByAReaderThatDrainsAfterEachNotification)
+{
+    std::vector<uint8_t> sent(1 << 20);
+    for (size_t i = 0; i < sent.size(); ++i)
+        sent[i] = static_cast<uint8_t>((i * 7 + i / 251) & 0xFF);
+    std::thread writer([&] { pty.Send(sent.data(), sent.size()); });
+
+    // As the window's handler does: after each notification read chunks of 100 until a short one.
+    std::vector<uint8_t> received;
+    size_t seen = 0;
+    while (received.size() < sent.size() && recorder.WaitForCount(seen + 1)) {
+        seen = recorder.Count();
+        uint8_t chunk[100];
+        uint32_t count = 0;
+        do {
+            port.Read(chunk, sizeof chunk, &count, nullptr, INFINITE);
+            received.insert(received.end(), chunk, chunk + count);
+        } while (count == sizeof chunk);
+    }
+    writer.join();
+    EXPECT_EQ(received.size(), sent.size());
+    EXPECT_TRUE(received == sent);
+}
+
+TEST(ComListener, OpenAndClose1000TimesLeaksNothing)
+{
+    Pty pty;
+    ASSERT_TRUE(pty.IsValid());
+    auto far = VirtualNullModem::Create("open-close");
+    PostRecorder recorder;
+    const size_t fds = OpenFdCount();
+    const size_t threads = ThreadCount();
+    for (int i = 0; i < 1000; ++i) {
+        CSerialWnd port;
+        const std::string& path = (i % 2) ? pty.SlavePath() : far->Path();
+        ASSERT_EQ(port.OpenWithWindow(path, &recorder, kMessage, 0, 2048, 2048), ERROR_SUCCESS);
+        if (i % 3 == 0)
+            port.Close();
+    }
+    EXPECT_EQ(OpenFdCount(), fds);
+    EXPECT_EQ(ThreadCount(), threads);
+}
+
+} // namespace
