@@ -167,6 +167,7 @@ std::string ApplyLine(std::string_view line, uint32_t lineNumber, CommandSet& se
     }
     const bool textForm = StartsWithKey(line, Keys::kTextCommand);
     if (textForm || StartsWithKey(line, Keys::kHexCommand)) {
+        static_assert(Keys::kTextCommand.size() == Keys::kHexCommand.size());
         // The command joins the list before its data is read, so a command whose data is
         // wrong stays with its name.
         state.current = &set.commands.Append(Command());
@@ -179,9 +180,9 @@ std::string ApplyLine(std::string_view line, uint32_t lineNumber, CommandSet& se
             state.current->repeat = ReadDecimal(line.substr(Keys::kRepeat.size()));
         return {};
     }
-    char number[sizeof(kLineErrorFormat) + 10];
-    std::snprintf(number, sizeof(number), kLineErrorFormat, lineNumber & 0xFFFFu);
-    return number + std::string(line) + "\n";
+    char head[sizeof(kLineErrorFormat) + 10];
+    std::snprintf(head, sizeof(head), kLineErrorFormat, lineNumber & 0xFFFFu);
+    return head + std::string(line) + "\n";
 }
 
 void WriteLine(std::FILE* file, std::string_view key, std::string_view value)

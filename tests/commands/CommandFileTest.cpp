@@ -193,6 +193,8 @@ TEST_F(CommandFileTest, GrammarRules)
             77},
         {"data without tokens", "CMD=a,ZZ\r\nCMD=b,01\r\n", 1, "Error in TCF file!", "a=/0;", 77},
         {"single characters are skipped", "a\r\n;\r\n \r\nCMD=a,01\r\n", 0, "", "a=01/0;", 77},
+        {"line numbers wrap at 65536", std::string(65536, '\n') + "XX\n", 1,
+            "Error in TCF file line 1:\nXX\n", "", 77},
         {"binary bytes", Bytes("\x00\xFF\x01garbage\x80\r\nCMD=a,01\r\n"), 1,
             Bytes("Error in TCF file line 1:\n\x00\xFF\x01garbage\x80\n"), "", 77},
     };
