@@ -1,0 +1,129 @@
+#include "commands/EditCommandDialog.h"
+
+#include "app/MessageBox.h"
+#include "commands/Command.h"
+#include "resources/Ids.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <array>
+#include <cstdio>
+
+namespace {
+
+// The dialog's data conversions stop at this many tokens.
+constexpr int kDialogTokenLimit = 256;
+constexpr int kPixelsPerUnit = 2;
+
+// Places control at (x, y, width, height) in dialog units.
+template <class Control>
+Control* Place(Control* control, int id, int x, int y, int width, int height)
+{
+    if (id != 0)
+        control->setObjectName(ObjectName(id));
+    control->setGeometry(
+        x * kPixelsPerUnit, y * kPixelsPerUnit, width * kPixelsPerUnit, height * kPixelsPerUnit);
+    return control;
+}
+
+// Command texts are single bytes; Latin-1 keeps every byte value 0 to 255 as one character.
+QString ToQString(const std::string& text)
+{
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string ToBytes(const QString& text)
+{
+    return text.toLatin1().toStdString();
+}
+
+QString FormatData(const CommandToken* tokens, int count, bool hex)
+{
+    std::string text;
+    if (hex)
+        FormatHexData(tokens, count, text);
+    else
+        FormatTextData(tokens, count, text);
+    return ToQString(text);
+}
+
+// The Data edit's text as tokens, read in the form the hex flag names.
+int ParseData(const QString& text, bool hex, CommandToken* tokens)
+{
+    const std::string bytes = ToBytes(text);
+    return hex ? ParseHexData(bytes, tokens, kDialogTokenLimit)
+               : TextToTokens(bytes, tokens, kDialogTokenLimit);
+}
+
+} // namespace
+
+EditCommandDialog::EditCommandDialog(int mode, bool hexMode, Command& command, QWidget* parent)
+    : QDialog(parent)
+    , mode_(mode)
+    , hex_(hexMode || !command.IsTextData())
+    , command_(command)
+{
+    setObjectName(ObjectName(IDD_EDIT_COMMAND));
+    setWindowTitle(mode == kTerminatorMode ? QStringLiteral("Edit Common Terminator")
+                                           : QStringLiteral("Edit Command"));
+    setFixedSize(208 * kPixelsPerUnit, 128 * kPixelsPerUnit);
+
+    Place(new QLabel(QStringLiteral("Name"), this), 0, 13, 7, 40, 8);
+    nameEdit_ = Place(new QLineEdit(this), IDC_COMMAND_NAME, 7, 17, 194, 12);
+    Place(new QLabel(QStringLiteral("Data"), this), 0, 13, 37, 22, 8);
+    dataEdit_ = Place(new QLineEdit(this), IDC_COMMAND_DATA, 7, 48, 194, 12);
+    auto* repeatLabel = Place(
+        new QLabel(QStringLiteral("Repeat"), this), IDC_COMMAND_REPEAT_LABEL, 13, 68, 40, 8);
+    repeatEdit_ = Place(new QLineEdit(this), IDC_COMMAND_REPEAT, 7, 79, 194, 12);
+    auto* ok = Place(new QPushButton(QStringLiteral("OK"), this), IDOK, 47, 107, 50, 14);
+    auto* cancel
+        = Place(new QPushButton(QStringLiteral("Cancel"), this), IDCANCEL, 111, 107, 50, 14);
+    hexBox_ = Place(new QCheckBox(QStringLiteral("Hex"), this), IDC_COMMAND_HEX, 37, 37, 29, 8);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    setTabOrder(nameEdit_, dataEdit_);
+    setTabOrder(dataEdit_, repeatEdit_);
+    setTabOrder(repeatEdit_, ok);
+    setTabOrder(ok, cancel);
+    setTabOrder(cancel, hexBox_);
+
+    dataEdit_->setText(FormatData(command.tokens.data(), command.count, hex_));
+    nameEdit_->setText(ToQString(command.name));
+    repeatEdit_->setText(QString::number(command.repeat));
+    if (mode == kTerminatorMode) {
+        nameEdit_->setEnabled(false);
+        repeatEdit_->hide();
+        repeatLabel->hide();
+    }
+    hexBox_->setChecked(hex_);
+    // Connected after the initial state, so only the user's clicks convert the data.
+    connect(hexBox_, &QCheckBox::toggled, this, &EditCommandDialog::OnHexToggled);
+}
+
+void EditCommandDialog::OnHexToggled(bool hex)
+{
+    // The text is still in the form the flag named before the click.
+    std::array<CommandToken, kDialogTokenLimit> tokens {};
+    const int count = ParseData(dataEdit_->text(), hex_, tokens.data());
+    hex_ = hex;
+    dataEdit_->setText(FormatData(tokens.data(), count, hex_));
+}
+
+void EditCommandDialog::accept()
+{
+    command_.tokens.fill(0);
+    command_.count = ParseData(dataEdit_->text(), hex_, command_.tokens.data());
+    command_.SetName(ToBytes(nameEdit_->text()));
+    unsigned repeat = 0;
+    if (std::sscanf(ToBytes(repeatEdit_->text()).c_str(), "%u", &repeat) == 1)
+        command_.repeat = repeat;
+    if (mode_ == kCommandMode && command_.count == 0) {
+        ShowMessage("%s", "Enter command data!");
+        return;
+    }
+    QDialog::accept();
+}
