@@ -17,35 +17,28 @@ DeviceWatcher::DeviceWatcher(std::string devRoot)
     : devRoot_(std::move(devRoot))
     , fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
 {
-    if (fd_ < 0)
+    if (!fd_.IsValid())
         return;
     for (const char* dir : {"", "/serial", "/serial/by-id", "/pts"})
         Watch(devRoot_ + dir);
 }
 
-DeviceWatcher::~DeviceWatcher()
-{
-    // A close interrupted by a signal has still released the fd on Linux: never retry it.
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
 void DeviceWatcher::Watch(const std::string& dir)
 {
     // A folder that does not exist (yet) is no error: its parent's watch reports its creation.
-    int wd = ::inotify_add_watch(fd_, dir.c_str(), kNodeEvents | IN_ONLYDIR);
+    int wd = ::inotify_add_watch(fd_.Get(), dir.c_str(), kNodeEvents | IN_ONLYDIR);
     if (wd >= 0)
         watched_[wd] = dir;
 }
 
 bool DeviceWatcher::TakeChanges()
 {
-    if (fd_ < 0)
+    if (!fd_.IsValid())
         return false;
     bool changed = false;
     alignas(inotify_event) char buffer[4096];
     for (;;) {
-        ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        ssize_t n = ::read(fd_.Get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

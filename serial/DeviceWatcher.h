@@ -1,5 +1,7 @@
 #pragma once
 
+#include "serial/platform/UniqueFd.h"
+
 #include <map>
 #include <string>
 
@@ -14,15 +16,12 @@ public:
     // devRoot, devRoot/serial, devRoot/serial/by-id and devRoot/pts are watched as far as they
     // exist; serial and by-id are watched from the moment they appear.
     explicit DeviceWatcher(std::string devRoot = "/dev");
-    ~DeviceWatcher();
-    DeviceWatcher(const DeviceWatcher&) = delete;
-    DeviceWatcher& operator=(const DeviceWatcher&) = delete;
 
     // False when inotify could not be set up; then fd() is -1 and no change is ever reported.
-    bool IsValid() const { return fd_ >= 0; }
+    bool IsValid() const { return fd_.IsValid(); }
 
     // The inotify fd (non-blocking), readable while changes wait; owned by the watcher.
-    int fd() const { return fd_; }
+    int fd() const { return fd_.Get(); }
 
     // Reads every pending event without waiting and answers whether a relevant node appeared,
     // went or was renamed since the last call.
@@ -32,6 +31,6 @@ private:
     void Watch(const std::string& dir);
 
     std::string devRoot_;
-    int fd_ = -1;
+    UniqueFd fd_;
     std::map<int, std::string> watched_; // watch descriptor -> folder
 };
