@@ -1,0 +1,216 @@
+#include "terminal/TransmitEngine.h"
+
+#include "app/MessageBox.h"
+#include "app/TerminalOptions.h"
+#include "commands/CommandFile.h"
+#include "terminal/DataDisplay.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The command line sent as text keeps at most this many characters.
+constexpr size_t kCommandLineTextLength = 1023;
+constexpr uint8_t kCarriageReturn = 13;
+constexpr uint8_t kShiftKey = 16;
+constexpr uint8_t kControlKey = 17;
+// measureDelays value "From Tx": the stamps measure from the last transmission.
+constexpr uint8_t kMeasureFromTx = 3;
+constexpr char kNoCommandsMessage[] = "Create a new command first!";
+
+void SleepMs(uint32_t milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// The delays are signed: 0 and below wait nothing.
+void SleepDelay(uint32_t delay)
+{
+    if (static_cast<int32_t>(delay) > 0)
+        SleepMs(delay);
+}
+
+void ShowNoCommandsMessage()
+{
+    ShowMessage("%s", kNoCommandsMessage);
+}
+
+} // namespace
+
+void PumpMessages()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+TransmitEngine::TransmitEngine(TransmitHost& host)
+    : host_(host)
+{ }
+
+uint32_t TransmitEngine::SendTokens(const CommandToken* tokens, int count)
+{
+    const CommandSet& set = host_.Commands();
+    // A copy: the delays and terminator may not change while the bytes go out, and the
+    // caller's tokens may belong to a command the user is about to edit.
+    const uint32_t charDelay = set.charDelay;
+    const uint32_t blockDelay = set.blockDelay;
+    std::vector<CommandToken> sequence(tokens, tokens + std::max(count, 0));
+    sequence.insert(sequence.end(), set.terminator.tokens.begin(),
+        set.terminator.tokens.begin() + std::max(set.terminator.count, 0));
+    const int n = static_cast<int>(sequence.size());
+
+    const TerminalOptions& options = Options();
+    if (options.showRxTx)
+        host_.AppendText("TX: ", kLabelColor);
+    std::string echo;
+    if (options.hexMode)
+        FormatHexData(sequence.data(), n, echo);
+    else
+        FormatTextData(sequence.data(), n, echo);
+    echo += '\n';
+    host_.AppendText(echo.c_str(), kTransmittedColor);
+
+    uint32_t error = 0;
+    for (const CommandToken token : sequence) {
+        if (token <= kLargestByteToken) {
+            error = host_.WriteByte(static_cast<uint8_t>(token), options.txTimeout);
+            if (error != 0)
+                break;
+            SleepDelay(charDelay);
+        } else if (token == kBlockMark) {
+            SleepDelay(blockDelay);
+        } else {
+            SleepMs(token & kLongestPause);
+        }
+    }
+    if (options.measureDelays == kMeasureFromTx)
+        host_.ResetTiming();
+    if (error != 0) {
+        host_.ReportPortError(error);
+        return error;
+    }
+    SleepDelay(blockDelay);
+    host_.CountTransmitted(static_cast<uint32_t>(n));
+    host_.ShowCounters();
+    return 0;
+}
+
+void TransmitEngine::SendCommand()
+{
+    if (host_.CommandListLines() == 0) {
+        ShowNoCommandsMessage();
+        return;
+    }
+    // Held for the whole run: the user may edit, delete or reload commands while events are
+    // processed between repetitions, and this command must outlive that.
+    const std::shared_ptr<const Command> command
+        = host_.Commands().commands.Share(host_.SelectedCommand());
+    if (!command)
+        return;
+    if (command->repeat == 0) {
+        SendTokens(command->tokens.data(), command->count);
+        return;
+    }
+    for (int32_t done = 0; done < static_cast<int32_t>(command->repeat); ++done) {
+        SendTokens(command->tokens.data(), command->count);
+        PumpMessages();
+        PumpMessages();
+    }
+}
+
+void TransmitEngine::SendAll()
+{
+    // The list is looked at anew for each command, as it may change while events are processed.
+    for (int i = 0; i < host_.Commands().commands.Count(); ++i) {
+        const std::shared_ptr<const Command> command = host_.Commands().commands.Share(i);
+        host_.SelectCommand(i);
+        SendTokens(command->tokens.data(), command->count);
+        PumpMessages();
+        const uint32_t blockDelay = host_.Commands().blockDelay;
+        if (static_cast<int32_t>(blockDelay) > 0) {
+            SleepMs(blockDelay);
+            PumpMessages();
+        }
+    }
+}
+
+int TransmitEngine::SendCommandByNumber(int n)
+{
+    if (n == 0)
+        return 0;
+    if (host_.CommandListLines() == 0) {
+        ShowNoCommandsMessage();
+        return 0;
+    }
+    const std::shared_ptr<const Command> command = host_.Commands().commands.Share(n - 1);
+    if (!command)
+        return 0;
+    const int32_t repeat = static_cast<int32_t>(command->repeat);
+    if (repeat == 0) {
+        SendTokens(command->tokens.data(), command->count);
+        return 1;
+    }
+    // No events are processed here, so nothing can change the command during the run.
+    for (int32_t done = 0; done < repeat; ++done) {
+        SendTokens(command->tokens.data(), command->count);
+        SleepMs(1);
+    }
+    return 1;
+}
+
+void TransmitEngine::SendCommandLine()
+{
+    const std::string text = host_.CommandLineText();
+    std::vector<CommandToken> tokens(kMaxCommandTokens);
+    int count = 0;
+    if (host_.CommandLineMode() == 1) {
+        if (!text.empty()) {
+            const std::string_view line = std::string_view(text).substr(0, kCommandLineTextLength);
+            count = TextToTokens(line, tokens.data(), kMaxCommandTokens);
+            tokens[static_cast<size_t>(count++)] = kCarriageReturn;
+        }
+    } else {
+        count = ParseHexData(text, tokens.data(), kMaxCommandTokens);
+    }
+    if (count == 0)
+        return;
+    host_.AppendLineFeed();
+    SendTokens(tokens.data(), count);
+}
+
+int TransmitEngine::SendTypedChar(uint8_t c)
+{
+    if (c == kShiftKey || c == kControlKey)
+        return 0;
+    const TerminalOptions& options = Options();
+    const uint32_t error = host_.WriteByte(c, options.txTimeout);
+    if (options.showTxData) {
+        std::array<char, 4> text {};
+        if (options.hexMode)
+            std::snprintf(text.data(), text.size(), "%02X ", c);
+        else
+            text[0] = static_cast<char>(c);
+        host_.AppendText(text.data(), kTransmittedColor);
+        if (c == kCarriageReturn)
+            host_.AppendLineFeed();
+    }
+    if (error != 0)
+        host_.ReportPortError(error);
+    else
+        host_.CountTransmitted(1);
+    if (options.measureDelays == kMeasureFromTx)
+        host_.ResetTiming();
+    return 0;
+}
+
+void TransmitEngine::SendBreak()
+{
+    host_.SendBreak();
+}

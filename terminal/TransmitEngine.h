@@ -1,0 +1,78 @@
+#pragma once
+
+#include "commands/Codec.h"
+#include "controls/DataView.h"
+
+#include <cstdint>
+#include <string>
+
+struct CommandSet;
+
+// What the transmit engine needs of the main window: the port, the data view, the counters and
+// the timing reference, the working set with its list box, and the command line. Everything is
+// called on the user-interface thread.
+class TransmitHost
+{
+public:
+    virtual ~TransmitHost() = default;
+
+    // Writes one byte within timeoutMs; answers the port's last error afterwards (0: sent).
+    virtual uint32_t WriteByte(uint8_t byte, uint32_t timeoutMs) = 0;
+    // Holds the line in the break state for 1000 ms; a failure is not reported.
+    virtual void SendBreak() = 0;
+
+    // Appends text in color; nothing while the view is stopped.
+    virtual void AppendText(const char* text, COLORREF color) = 0;
+    // Appends a line feed, also while the view is stopped.
+    virtual void AppendLineFeed() = 0;
+    // The status line of a failed port operation.
+    virtual void ReportPortError(uint32_t code) = 0;
+    // Sets the reference of the elapsed-time stamps to now.
+    virtual void ResetTiming() = 0;
+    // Adds bytes to the transmitted-byte counter; ShowCounters refreshes the display.
+    virtual void CountTransmitted(uint32_t bytes) = 0;
+    virtual void ShowCounters() = 0;
+
+    // The commands, the terminator and the two delays.
+    virtual const CommandSet& Commands() = 0;
+    // The command list box: its number of lines, the selected line (-1 for none), selecting one.
+    virtual int CommandListLines() = 0;
+    virtual int SelectedCommand() = 0;
+    virtual void SelectCommand(int index) = 0;
+    // The command line's text (single bytes) and mode: 0 the hex form, 1 text.
+    virtual std::string CommandLineText() = 0;
+    virtual int CommandLineMode() = 0;
+};
+
+// Processes every event waiting in the user-interface thread's queue and returns when it is
+// empty; never waits for one. Any command of the window may run inside.
+void PumpMessages();
+
+// Puts command data on the line: every way of sending ends in SendTokens, which appends the
+// common terminator, echoes the sequence into the data view, writes it one byte at a time under
+// the write time-out with the character delay, waits at block marks and pauses, and counts it.
+// The engine keeps no state; it waits by sleeping on the user-interface thread.
+class TransmitEngine
+{
+public:
+    explicit TransmitEngine(TransmitHost& host);
+
+    // Sends count tokens and the terminator. Returns 0, or the port error that ended the send.
+    uint32_t SendTokens(const CommandToken* tokens, int count);
+    // The selected command with its repeat count, events processed between repetitions.
+    void SendCommand();
+    // Every command once, in list order, each selected while it is sent.
+    void SendAll();
+    // The hot keys: command n (1 to 13, counted from 1) with its repeat count. Returns 1 when a
+    // command was found (also when a negative repeat sent nothing), else 0.
+    int SendCommandByNumber(int n);
+    // The command line, read as text (plus a carriage return) or in the hex form.
+    void SendCommandLine();
+    // One character typed into the data view; the Shift and Control keys (16, 17) send nothing.
+    // Always returns 0.
+    int SendTypedChar(uint8_t c);
+    void SendBreak();
+
+private:
+    TransmitHost& host_;
+};

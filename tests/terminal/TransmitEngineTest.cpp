@@ -1,0 +1,409 @@
+#include "terminal/TransmitEngine.h"
+
+#include "app/TerminalOptions.h"
+#include "commands/CommandFile.h"
+#include "serial/ComPort.h"
+#include "terminal/DataDisplay.h"
+#include "tests/support/MessageRecorder.h"
+#include "tests/support/Pty.h"
+
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+Command MakeCommand(const std::vector<CommandToken>& tokens, uint32_t repeat = 0)
+{
+    Command command;
+    std::copy(tokens.begin(), tokens.end(), command.tokens.begin());
+    command.count = static_cast<int32_t>(tokens.size());
+    command.repeat = repeat;
+    return command;
+}
+
+// The main window as the engine sees it, recording what the engine does. Bytes go to a real
+// port when one is given, else into `written`, or fail with `writeError`.
+class FakeHost : public TransmitHost
+{
+public:
+    uint32_t WriteByte(uint8_t byte, uint32_t timeoutMs) override
+    {
+        if (port) {
+            port->Write(&byte, 1, nullptr, nullptr, timeoutMs);
+            return port->LastError();
+        }
+        if (writeError == 0)
+            written.push_back(byte);
+        return writeError;
+    }
+    void SendBreak() override { ++breaks; }
+    void AppendText(const char* text, COLORREF color) override
+    {
+        appended.emplace_back(text, color);
+    }
+    void AppendLineFeed() override { appended.emplace_back("\n", kNoColor); }
+    void ReportPortError(uint32_t code) override { errors.push_back(code); }
+    void ResetTiming() override { ++timingResets; }
+    void CountTransmitted(uint32_t bytes) override { tx += bytes; }
+    void ShowCounters() override { shownTx.push_back(tx); }
+    const CommandSet& Commands() override { return set; }
+    int CommandListLines() override { return set.commands.Count(); }
+    int SelectedCommand() override { return selected; }
+    void SelectCommand(int index) override { selected = index; }
+    std::string CommandLineText() override { return commandLine; }
+    int CommandLineMode() override { return commandLineMode; }
+
+    // The colour of a line feed, which has none.
+    static constexpr COLORREF kNoColor = 0xFFFFFFFF;
+
+    CComPort* port = nullptr;
+    uint32_t writeError = 0;
+    CommandSet set;
+    int selected = -1;
+    std::string commandLine;
+    int commandLineMode = 0;
+
+    Bytes written;
+    std::vector<std::pair<std::string, COLORREF>> appended;
+    std::vector<uint32_t> errors;
+    std::vector<uint32_t> shownTx;
+    uint32_t tx = 0;
+    int timingResets = 0;
+    int breaks = 0;
+};
+
+class TransmitEngineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Options().hexMode = 1;
+        Options().showRxTx = 1;
+        Options().showTxData = 1;
+        Options().measureDelays = 0;
+    }
+    void TearDown() override { Options() = saved_; }
+
+    void SetTerminator(const std::vector<CommandToken>& tokens)
+    {
+        host.set.terminator = MakeCommand(tokens);
+    }
+    void AddCommand(const std::vector<CommandToken>& tokens, uint32_t repeat = 0)
+    {
+        host.set.commands.Append(MakeCommand(tokens, repeat));
+    }
+
+    FakeHost host;
+    TransmitEngine engine {host};
+    MessageRecorder messages;
+
+private:
+    TerminalOptions saved_ = Options();
+};
+
+TEST_F(TransmitEngineTest, SendsTokensWithTerminatorEchoLabelAndCount)
+{
+    struct Case
+    {
+        uint8_t hexMode;
+        const char* echo;
+    };
+    for (const Case c : {Case {1, "41 42 43 0D 0A\n"}, Case {0, "ABC..\n"}}) {
+        FakeHost fresh;
+        TransmitEngine sender(fresh);
+        fresh.set.terminator = MakeCommand({0x0D, 0x0A});
+        Options().hexMode = c.hexMode;
+        const CommandToken data[] = {0x41, 0x42, 0x43};
+        EXPECT_EQ(sender.SendTokens(data, 3), 0u);
+        EXPECT_EQ(fresh.written, (Bytes {0x41, 0x42, 0x43, 0x0D, 0x0A}));
+        using Appended = std::vector<std::pair<std::string, COLORREF>>;
+        EXPECT_EQ(fresh.appended, (Appended {{"TX: ", kLabelColor}, {c.echo, kTransmittedColor}}));
+        EXPECT_EQ(fresh.shownTx, std::vector<uint32_t> {5});
+    }
+}
+
+TEST_F(TransmitEngineTest, WithoutLabelsOnlyTheEchoIsShown)
+{
+    Options().showRxTx = 0;
+    const CommandToken data[] = {0x41};
+    engine.SendTokens(data, 1);
+    ASSERT_EQ(host.appended.size(), 1u);
+    EXPECT_EQ(host.appended[0].first, "41\n");
+}
+
+TEST_F(TransmitEngineTest, BlockMarksPausesAndCharacterDelaysWaitAtLeastTheirTime)
+{
+    // 01 . P200 02 with a block delay of 50: 50 at the mark, 200 of pause, 50 after the end.
+    host.set.blockDelay = 50;
+    const CommandToken data[] = {0x01, kBlockMark, PauseToken(200), 0x02};
+    Clock::time_point start = Clock::now();
+    EXPECT_EQ(engine.SendTokens(data, 4), 0u);
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(300));
+    EXPECT_EQ(host.written, (Bytes {0x01, 0x02}));
+    EXPECT_EQ(host.tx, 4u);
+
+    host.set.blockDelay = 0;
+    host.set.charDelay = 40;
+    start = Clock::now();
+    engine.SendTokens(data, 1);
+    engine.SendTokens(data, 1);
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(80));
+}
+
+TEST_F(TransmitEngineTest, NegativeDelaysWaitNothing)
+{
+    host.set.blockDelay = static_cast<uint32_t>(-1000);
+    host.set.charDelay = static_cast<uint32_t>(-1000);
+    const CommandToken data[] = {0x01, kBlockMark, 0x02};
+    EXPECT_EQ(engine.SendTokens(data, 3), 0u);
+    EXPECT_EQ(host.written, (Bytes {0x01, 0x02}));
+}
+
+TEST_F(TransmitEngineTest, FailedWriteStopsTheSequenceReportsAndDoesNotCount)
+{
+    Options().measureDelays = 3;
+    host.writeError = 6;
+    host.set.blockDelay = 10000; // no block delay follows a failure
+    const CommandToken data[] = {0x41, 0x42};
+    EXPECT_EQ(engine.SendTokens(data, 2), 6u);
+    EXPECT_EQ(host.errors, std::vector<uint32_t> {6});
+    EXPECT_EQ(host.tx, 0u);
+    EXPECT_TRUE(host.shownTx.empty());
+    EXPECT_EQ(host.timingResets, 1);
+    // The echo was made before the writes.
+    EXPECT_EQ(host.appended.back().first, "41 42\n");
+}
+
+TEST_F(TransmitEngineTest, SendCommandReportsEveryFailingRepetitionOnClosedPort)
+{
+    CComPort closed;
+    host.port = &closed;
+    AddCommand({0x41}, 3);
+    host.selected = 0;
+    engine.SendCommand();
+    EXPECT_EQ(host.errors, (std::vector<uint32_t> {6, 6, 6}));
+    EXPECT_EQ(host.tx, 0u);
+}
+
+TEST_F(TransmitEngineTest, SendCommandRepeatsTheSelectedCommand)
+{
+    struct Case
+    {
+        uint32_t repeat;
+        size_t sent;
+    };
+    for (const Case c : {Case {0, 1}, Case {1, 1}, Case {3, 3}, Case {0x80000000u, 0}}) {
+        FakeHost fresh;
+        TransmitEngine sender(fresh);
+        fresh.set.commands.Append(MakeCommand({0x11}));
+        fresh.set.commands.Append(MakeCommand({0x22}, c.repeat));
+        fresh.selected = 1;
+        sender.SendCommand();
+        EXPECT_EQ(fresh.written, Bytes(c.sent, 0x22)) << c.repeat;
+    }
+}
+
+TEST_F(TransmitEngineTest, SendCommandNeedsCommandsAndASelection)
+{
+    engine.SendCommand();
+    EXPECT_EQ(messages.texts, QStringList {"Create a new command first!"});
+    AddCommand({0x41});
+    engine.SendCommand();
+    EXPECT_EQ(messages.texts.size(), 1);
+    EXPECT_TRUE(host.written.empty());
+    EXPECT_TRUE(host.appended.empty());
+}
+
+TEST_F(TransmitEngineTest, CommandEditedOrDeletedDuringARepeatedSendStaysIntact)
+{
+    // Events posted before the send run inside the first PumpMessages: one edits the command
+    // being sent, the next deletes it, the last empties the list.
+    AddCommand({0x41, 0x42}, 3);
+    host.selected = 0;
+    QTimer::singleShot(0, [this] { host.set.commands.Replace(0, MakeCommand({0x5A}, 1)); });
+    QTimer::singleShot(0, [this] { host.set.commands.Remove(0); });
+    QTimer::singleShot(0, [this] {
+        AddCommand({0x43});
+        host.set.commands.Clear();
+    });
+    engine.SendCommand();
+    EXPECT_EQ(host.written, (Bytes {0x41, 0x42, 0x41, 0x42, 0x41, 0x42}));
+    EXPECT_TRUE(host.set.commands.IsEmpty());
+}
+
+TEST_F(TransmitEngineTest, SendAllSendsEachCommandOnceAndSelectsIt)
+{
+    engine.SendAll();
+    EXPECT_TRUE(messages.texts.isEmpty());
+    EXPECT_TRUE(host.written.empty());
+
+    AddCommand({0x01}, 5);
+    AddCommand({0x02}, 5);
+    AddCommand({0x03});
+    SetTerminator({0x0D});
+    engine.SendAll();
+    EXPECT_EQ(host.written, (Bytes {0x01, 0x0D, 0x02, 0x0D, 0x03, 0x0D}));
+    EXPECT_EQ(host.selected, 2);
+}
+
+TEST_F(TransmitEngineTest, SendAllSurvivesTheListShrinkingWhileItRuns)
+{
+    AddCommand({0x01});
+    AddCommand({0x02});
+    AddCommand({0x03});
+    QTimer::singleShot(0, [this] { host.set.commands.Remove(2); });
+    engine.SendAll();
+    EXPECT_EQ(host.written, (Bytes {0x01, 0x02}));
+}
+
+TEST_F(TransmitEngineTest, HotKeyNumbersSendTheirCommand)
+{
+    EXPECT_EQ(engine.SendCommandByNumber(3), 0);
+    EXPECT_EQ(messages.texts, QStringList {"Create a new command first!"});
+
+    AddCommand({0x01});
+    AddCommand({0x02}, 2);
+    AddCommand({0x03}, 0x80000000u);
+    struct Case
+    {
+        int n;
+        int result;
+        Bytes written;
+    };
+    const Case cases[] = {
+        {0, 0, {}},
+        {1, 1, {0x01}},
+        {2, 1, {0x02, 0x02}},
+        {3, 1, {}}, // a negative repeat sends nothing, yet the key counts as used
+        {4, 0, {}},
+        {13, 0, {}},
+    };
+    for (const Case& c : cases) {
+        host.written.clear();
+        EXPECT_EQ(engine.SendCommandByNumber(c.n), c.result) << c.n;
+        EXPECT_EQ(host.written, c.written) << c.n;
+    }
+    EXPECT_EQ(messages.texts.size(), 1);
+}
+
+TEST_F(TransmitEngineTest, CommandLineInTextAndHexForms)
+{
+    struct Case
+    {
+        int mode;
+        std::string text;
+        Bytes written;
+    };
+    const Case cases[] = {
+        {1, "AT", {0x41, 0x54, 0x0D, 0x0A}},
+        {0, "41 54", {0x41, 0x54, 0x0A}},
+        {0, "41 . P0 54", {0x41, 0x54, 0x0A}},
+        {1, std::string(1100, 'x'), Bytes(1023, 'x')},
+        {1, "", {}},
+        {0, "  ", {}},
+    };
+    for (const Case& c : cases) {
+        FakeHost fresh;
+        TransmitEngine sender(fresh);
+        fresh.set.terminator = MakeCommand({0x0A});
+        fresh.commandLineMode = c.mode;
+        fresh.commandLine = c.text;
+        sender.SendCommandLine();
+        Bytes expected = c.written;
+        if (c.text.size() > 1023) {
+            expected.push_back(0x0D);
+            expected.push_back(0x0A);
+        }
+        EXPECT_EQ(fresh.written, expected) << c.text.substr(0, 10);
+        // A line feed goes before the echo; nothing at all for an empty line.
+        if (expected.empty())
+            EXPECT_TRUE(fresh.appended.empty()) << c.text;
+        else
+            EXPECT_EQ(fresh.appended.front().first, "\n") << c.text.substr(0, 10);
+    }
+}
+
+TEST_F(TransmitEngineTest, TypedCharactersAreWrittenEchoedAndCounted)
+{
+    struct Case
+    {
+        uint8_t c;
+        uint8_t hexMode;
+        uint8_t showTxData;
+        std::vector<std::string> shown;
+        uint32_t tx;
+    };
+    const Case cases[] = {
+        {0xE9, 1, 1, {"E9 "}, 1},
+        {'A', 0, 1, {"A"}, 1},
+        {13, 0, 1, {"\r", "\n"}, 1},
+        {13, 1, 0, {}, 1},
+        {16, 1, 1, {}, 0},
+        {17, 1, 1, {}, 0},
+    };
+    for (const Case& c : cases) {
+        FakeHost fresh;
+        TransmitEngine sender(fresh);
+        Options().hexMode = c.hexMode;
+        Options().showTxData = c.showTxData;
+        Options().measureDelays = 3;
+        EXPECT_EQ(sender.SendTypedChar(c.c), 0);
+        std::vector<std::string> shown;
+        for (const auto& [text, color] : fresh.appended)
+            shown.push_back(text);
+        EXPECT_EQ(shown, c.shown) << int(c.c);
+        EXPECT_EQ(fresh.tx, c.tx) << int(c.c);
+        EXPECT_EQ(fresh.written, Bytes(c.tx, c.c)) << int(c.c);
+        // No terminator, no label, and the counter display is left alone.
+        EXPECT_TRUE(fresh.shownTx.empty());
+        EXPECT_EQ(fresh.timingResets, c.tx == 1 ? 1 : 0);
+    }
+}
+
+TEST_F(TransmitEngineTest, TypedCharacterOnAFailingPortIsReportedNotCounted)
+{
+    host.writeError = 1460;
+    engine.SendTypedChar('x');
+    EXPECT_EQ(host.errors, std::vector<uint32_t> {1460});
+    EXPECT_EQ(host.tx, 0u);
+}
+
+TEST_F(TransmitEngineTest, BytesReachTheFarEndOfAPseudoTerminal)
+{
+    Pty pty;
+    ASSERT_TRUE(pty.IsValid());
+    CComPort port;
+    ASSERT_EQ(port.Open(pty.SlavePath(), 2048, 2048), 0u);
+    host.port = &port;
+    SetTerminator({0x0D, 0x0A});
+    AddCommand({0x41, kBlockMark, 0x42}, 2);
+    host.selected = 0;
+    host.commandLineMode = 1;
+    host.commandLine = "AT";
+
+    engine.SendCommand();
+    engine.SendCommandLine();
+    engine.SendTypedChar(0xE9);
+    const Bytes expected
+        = {0x41, 0x42, 0x0D, 0x0A, 0x41, 0x42, 0x0D, 0x0A, 0x41, 0x54, 0x0D, 0x0D, 0x0A, 0xE9};
+    EXPECT_EQ(pty.Receive(expected.size(), std::chrono::seconds(5)), expected);
+    EXPECT_TRUE(host.errors.empty());
+    EXPECT_EQ(host.tx, 5u + 5u + 5u + 1u);
+}
+
+TEST_F(TransmitEngineTest, BreakGoesToThePort)
+{
+    engine.SendBreak();
+    EXPECT_EQ(host.breaks, 1);
+}
+
+} // namespace
