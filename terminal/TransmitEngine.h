@@ -36,12 +36,12 @@ public:
     // The commands, the terminator and the two delays.
     virtual const CommandSet& Commands() = 0;
     // The command list box: its number of lines, the selected line (-1 for none), selecting one.
-    virtual int CommandListLines() = 0;
-    virtual int SelectedCommand() = 0;
+    virtual int CommandListLines() const = 0;
+    virtual int SelectedCommand() const = 0;
     virtual void SelectCommand(int index) = 0;
     // The command line's text (single bytes) and mode: 0 the hex form, 1 text.
-    virtual std::string CommandLineText() = 0;
-    virtual int CommandLineMode() = 0;
+    virtual std::string CommandLineText() const = 0;
+    virtual int CommandLineMode() const = 0;
 };
 
 // Processes every event waiting in the user-interface thread's queue and returns when it is

@@ -56,11 +56,11 @@ public:
     void CountTransmitted(uint32_t bytes) override { tx += bytes; }
     void ShowCounters() override { shownTx.push_back(tx); }
     const CommandSet& Commands() override { return set; }
-    int CommandListLines() override { return set.commands.Count(); }
-    int SelectedCommand() override { return selected; }
+    int CommandListLines() const override { return set.commands.Count(); }
+    int SelectedCommand() const override { return selected; }
     void SelectCommand(int index) override { selected = index; }
-    std::string CommandLineText() override { return commandLine; }
-    int CommandLineMode() override { return commandLineMode; }
+    std::string CommandLineText() const override { return commandLine; }
+    int CommandLineMode() const override { return commandLineMode; }
 
     // The colour of a line feed, which has none.
     static constexpr COLORREF kNoColor = 0xFFFFFFFF;
