@@ -1,0 +1,84 @@
+#pragma once
+
+#include "resources/Ids.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+#include <vector>
+
+class QButtonGroup;
+class QDialog;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+// What the settings dialogs share: placing controls by the dialog units of their templates,
+// radio groups bound to an index, and the two ways a typed number is read back from an edit.
+
+// Pixels per dialog unit, on both axes.
+constexpr int kPixelsPerDialogUnit = 2;
+
+// Gives control the rectangle (x, y, width, height), in dialog units measured from the top-left
+// corner of dialog, also when control sits inside a group box of dialog placed the same way.
+void PlaceControl(QWidget* control, QWidget* dialog, int x, int y, int width, int height);
+
+// Fixes the size of a dialog or property page from its template size in dialog units.
+void SetDialogSize(QWidget* dialog, int width, int height);
+
+// A control of a dialog template: identifier (0 for none), text and rectangle in dialog units.
+struct ControlSpec
+{
+    int id;
+    const char* text;
+    int x;
+    int y;
+    int width;
+    int height;
+};
+
+// Creates a control of dialog from its template line, as a child of parent (dialog itself, or
+// a group box of dialog that frames it), named by its identifier. Control is any widget built
+// from a text and a parent: a label, edit, check box, radio or push button, group box.
+template <class Control>
+Control* AddControl(QWidget* parent, QWidget* dialog, const ControlSpec& spec)
+{
+    auto* control = new Control(QString::fromLatin1(spec.text), parent);
+    if (spec.id != 0)
+        control->setObjectName(ObjectName(spec.id));
+    PlaceControl(control, dialog, spec.x, spec.y, spec.width, spec.height);
+    return control;
+}
+
+// Creates one radio button per spec, in order, as children of box and members of group, their
+// ids in the group being their positions from 0.
+void AddRadios(
+    QButtonGroup& group, QWidget* box, QWidget* dialog, const std::vector<ControlSpec>& radios);
+
+// The OK button (IDOK: the default button, accepts) or the Cancel button (IDCANCEL: rejects).
+QPushButton* AddDialogButton(QDialog* dialog, const ControlSpec& spec);
+
+// Checks the button whose id is index and clears all others; an index that names no button
+// clears them all. The buttons' ids are their positions in the group, from 0.
+void CheckRadio(QButtonGroup& group, int index);
+
+// The decimal number at the start of text in the manner of atoi: leading white space, an
+// optional sign, digits up to the first other character; 0 without digits. Saturates at the
+// limits of int instead of overflowing.
+int AtoiText(const QString& text);
+
+// Reads an unsigned decimal field from its first 31 characters: optional blanks or tabs, an
+// optional plus sign, at least one digit, optional blanks or tabs, nothing else. A value of 0 is
+// taken only when the first character after the blanks is the digit 0 ("+0" is refused).
+// Values beyond 32 bits saturate. Nothing when the text does not have that form.
+std::optional<uint32_t> ParseUnsignedField(const QString& text);
+
+// Reads edit with ParseUnsignedField and checks that the value is at most maximum. When it is
+// not, shows message, gives the edit the focus with its text selected, and returns nothing.
+std::optional<uint32_t> ReadUnsignedField(QLineEdit* edit, uint32_t maximum, const char* message);
+
+// The messages of a refused number field.
+constexpr char kPositiveIntegerMessage[] = "Please enter a positive integer.";
+constexpr char kByteIntegerMessage[] = "Please enter an integer between 0 and 255.";

@@ -1,0 +1,118 @@
+#include "dialogs/PortSelectDialog.h"
+
+#include "dialogs/DialogSupport.h"
+#include "resources/Ids.h"
+#include "serial/ComPort.h"
+#include "serial/DeviceMap.h"
+
+#include <QAbstractButton>
+#include <QGroupBox>
+
+#include <cstdlib>
+
+namespace {
+
+constexpr int kPortCount = 20;
+
+// Template rectangles of the twenty buttons: two columns of ten, the last two of each column
+// set slightly apart.
+std::vector<ControlSpec> PortButtonSpecs(std::vector<std::string>& texts)
+{
+    static constexpr int kRowY[] = {20, 30, 40, 50, 60, 70, 80, 90, 101, 111};
+    texts.clear();
+    for (int n = 1; n <= kPortCount; ++n) {
+        // Access keys for 1 to 10 only, as the template has them.
+        if (n < 10)
+            texts.push_back("COM &" + std::to_string(n));
+        else if (n == 10)
+            texts.push_back("COM 1&0");
+        else
+            texts.push_back("COM " + std::to_string(n));
+    }
+    std::vector<ControlSpec> specs;
+    for (int n = 1; n <= kPortCount; ++n) {
+        const int column = (n - 1) / 10;
+        specs.push_back({IDC_PORT_COM1 + n - 1, texts[n - 1].c_str(), column == 0 ? 15 : 79,
+            kRowY[(n - 1) % 10], 52, 10});
+    }
+    return specs;
+}
+
+const char* ProbeSuffix(int32_t result)
+{
+    switch (result) {
+    case 0:
+        return " +";
+    case 2:
+        return " (used)";
+    case 1:
+        return "";
+    default:
+        return " ?";
+    }
+}
+
+} // namespace
+
+PortSelectDialog::PortSelectDialog(const std::string& currentPort, QWidget* parent)
+    : PortSelectDialog(currentPort, parent, ProbeFunction())
+{ }
+
+PortSelectDialog::PortSelectDialog(
+    const std::string& currentPort, QWidget* parent, ProbeFunction probe)
+    : QDialog(parent)
+    , probe_(std::move(probe))
+    , selectedIndex_(PreselectionFor(currentPort))
+{
+    setObjectName(ObjectName(IDD_PORT_SELECT));
+    setWindowTitle(QStringLiteral("COM port selection"));
+    SetDialogSize(this, 140, 155);
+
+    auto* box = AddControl<QGroupBox>(this, this, {0, "COM port", 7, 7, 129, 121});
+    std::vector<std::string> texts;
+    AddRadios(ports_, box, this, PortButtonSpecs(texts));
+
+    AddDialogButton(this, {IDOK, "OK", 45, 134, 50, 14});
+}
+
+int PortSelectDialog::PreselectionFor(const std::string& portName)
+{
+    const int index = portName.size() > 3 ? std::atoi(portName.c_str() + 3) - 1 : -1;
+    return index >= 0 && index < kPortCount ? index : 0;
+}
+
+void PortSelectDialog::showEvent(QShowEvent* event)
+{
+    // The labels are made once, before the dialog first becomes visible.
+    if (!labelled_) {
+        labelled_ = true;
+        CheckRadio(ports_, selectedIndex_);
+        LabelPorts();
+    }
+    QDialog::showEvent(event);
+}
+
+void PortSelectDialog::LabelPorts()
+{
+    CComPort prober;
+    const ProbeFunction probe
+        = probe_ ? probe_ : [&prober](const std::string& name) { return prober.Probe(name); };
+    const std::vector<std::string> devices = PortDevices();
+    for (int n = 1; n <= kPortCount; ++n) {
+        QAbstractButton* button = ports_.button(n - 1);
+        const std::string name = "COM" + std::to_string(n);
+        const int32_t result = probe(name);
+        const char* suffix = n == selectedIndex_ + 1 ? "" : ProbeSuffix(result);
+        button->setText(QString::fromStdString(name) + QLatin1String(suffix));
+        const bool hasDevice = n <= static_cast<int>(devices.size()) && !devices[n - 1].empty();
+        button->setToolTip(
+            hasDevice ? QString::fromStdString(devices[n - 1]) : QStringLiteral("No device"));
+    }
+}
+
+void PortSelectDialog::accept()
+{
+    selectedIndex_ = ports_.checkedId();
+    chosenName_ = "COM" + std::to_string(selectedIndex_ + 1);
+    QDialog::accept();
+}

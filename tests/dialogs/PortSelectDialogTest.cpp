@@ -1,0 +1,145 @@
+#include "dialogs/PortSelectDialog.h"
+#include "serial/DeviceMap.h"
+#include "tests/dialogs/DialogDriver.h"
+#include "tests/support/Pty.h"
+#include "tests/support/TempDir.h"
+
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+QString Label(QWidget& dialog, int n)
+{
+    return Find<QRadioButton>(dialog, IDC_PORT_COM1 + n - 1)->text();
+}
+
+// COM1..COM20 mapped to test devices only: COM1 and COM3 free ptys, COM2 a pty that another
+// holder has locked, COM5 a free pty that the dialog preselects, COM7 a directory (opening it
+// fails otherwise than "missing"), every other number a path that does not exist.
+class PortSelectWithDevices : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(
+            free1_.IsValid() && held2_.IsValid() && free3_.IsValid() && current5_.IsValid());
+        ASSERT_FALSE(folder_.Path().empty());
+        std::map<unsigned, std::string> entries;
+        for (unsigned n = 1; n <= 20; ++n)
+            entries[n] = folder_.File("missing-COM" + std::to_string(n));
+        entries[1] = free1_.SlavePath();
+        entries[2] = held2_.SlavePath();
+        entries[3] = free3_.SlavePath();
+        entries[5] = current5_.SlavePath();
+        entries[7] = folder_.Path();
+        LoadPortEntries(entries);
+
+        holder_ = ::open(held2_.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(holder_, 0);
+        ASSERT_EQ(::flock(holder_, LOCK_EX | LOCK_NB), 0);
+    }
+    void TearDown() override
+    {
+        if (holder_ >= 0)
+            ::close(holder_);
+        LoadPortEntries({});
+    }
+
+    Pty free1_;
+    Pty held2_;
+    Pty free3_;
+    Pty current5_;
+    TempDir folder_;
+    int holder_ = -1;
+};
+
+TEST_F(PortSelectWithDevices, LabelsTellFreeUsedMissingAndFailedPorts)
+{
+    PortSelectDialog dialog("COM5", nullptr);
+    EXPECT_EQ(dialog.objectName(), "138");
+    EXPECT_EQ(dialog.windowTitle(), "COM port selection");
+    dialog.show();
+
+    std::vector<QString> expected(21);
+    for (int n = 1; n <= 20; ++n)
+        expected[n] = QString("COM%1").arg(n);
+    expected[1] += " +";
+    expected[2] += " (used)";
+    expected[3] += " +";
+    expected[7] += " ?";
+    for (int n = 1; n <= 20; ++n)
+        EXPECT_EQ(Label(dialog, n), expected[n]) << n;
+
+    // Each button tells which device its number stands for.
+    const auto tip = [&](int n) {
+        return Find<QRadioButton>(dialog, IDC_PORT_COM1 + n - 1)->toolTip().toStdString();
+    };
+    EXPECT_EQ(tip(1), free1_.SlavePath());
+    EXPECT_EQ(tip(5), current5_.SlavePath());
+    EXPECT_EQ(tip(9), folder_.File("missing-COM9"));
+
+    // Confirming without a change returns the preselected port.
+    EXPECT_TRUE(IsChecked(dialog, IDC_PORT_COM1 + 4));
+    Click(dialog, IDOK);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.SelectedPort(), "COM5");
+}
+
+TEST(PortSelect, ProbesEachPortOnceAndLeavesThePreselectedOnePlain)
+{
+    std::vector<std::string> probed;
+    const auto probe = [&probed](const std::string& name) {
+        probed.push_back(name);
+        return name == "COM4" ? -1 : 2;
+    };
+    PortSelectDialog dialog("COM4", nullptr, probe);
+    EXPECT_TRUE(probed.empty()) << "probes only when it opens";
+    EXPECT_EQ(Label(dialog, 1), "COM &1");
+    EXPECT_EQ(Label(dialog, 10), "COM 1&0");
+    dialog.show();
+    dialog.hide();
+    dialog.show();
+    ASSERT_EQ(probed.size(), 20u);
+    for (int n = 1; n <= 20; ++n)
+        EXPECT_EQ(probed[n - 1], "COM" + std::to_string(n));
+    EXPECT_EQ(Label(dialog, 4), "COM4");
+    EXPECT_EQ(Label(dialog, 3), "COM3 (used)");
+}
+
+TEST(PortSelect, ChoosingAButtonReturnsItsName)
+{
+    PortSelectDialog dialog("COM2", nullptr, [](const std::string&) { return 1; });
+    dialog.show();
+    Click(dialog, IDC_PORT_COM1 + 11);
+    EXPECT_FALSE(IsChecked(dialog, IDC_PORT_COM1 + 1));
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.SelectedPort(), "COM12");
+}
+
+TEST(PortSelect, EscapeAndCloseBoxCancelWithoutAName)
+{
+    for (bool byEscape : {true, false}) {
+        PortSelectDialog dialog("COM3", nullptr, [](const std::string&) { return 0; });
+        dialog.show();
+        Click(dialog, IDC_PORT_COM1 + 6);
+        if (byEscape)
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        else
+            dialog.close();
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        EXPECT_EQ(dialog.SelectedPort(), "");
+    }
+}
+
+} // namespace
