@@ -69,17 +69,20 @@ uint32_t CComListener::ListenThreadProc()
     uint32_t exitCode = ERROR_SUCCESS;
     // The stop event comes first, so it wins when both are set; a failed wait ends the thread.
     while (WaitForEvents(handles, 2, INFINITE) == 1) {
+        // A wait that the mask change ended reports no events and posts nothing. Its line-error
+        // flags are left for the next notification: taking them here would lose them.
         const uint32_t events = TakeEventMask();
-        uint32_t errors = 0;
-        const uint32_t cleared = handle_->ClearCommError(errors);
-        if (cleared != ERROR_SUCCESS) {
-            lastError_.store(cleared);
-            errors = 0;
+        if (events != 0) {
+            uint32_t errors = 0;
+            const uint32_t cleared = handle_->ClearCommError(errors);
+            if (cleared != ERROR_SUCCESS) {
+                lastError_.store(cleared);
+                errors = 0;
+            }
+            if (target_)
+                target_->PostComMessage(
+                    messageId_, (events & 0xFFFF) | ((errors & 0xFFFF) << 16), userValue_);
         }
-        // A wait that the mask change ended reports no events and posts nothing.
-        if (events != 0 && target_)
-            target_->PostComMessage(
-                messageId_, (events & 0xFFFF) | ((errors & 0xFFFF) << 16), userValue_);
         // A positive error (the device has gone) leaves the wait event unset: the loop then
         // waits for the stop event alone instead of spinning.
         if (static_cast<int32_t>(WaitForEvent(&record, INFINITE)) < 0) {

@@ -7,6 +7,9 @@
 class CSerialWnd : public CComListener
 {
 public:
+    // Stops the listener before this object's part of it goes.
+    ~CSerialWnd() override;
+
     // As OpenWithHandle, with the window (or null) as the notification target.
     virtual uint32_t OpenWithWindow(const std::string& portName, PostTarget* window,
         uint32_t messageId, int32_t userValue, uint32_t inQueue, uint32_t outQueue);

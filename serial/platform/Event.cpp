@@ -24,12 +24,14 @@ void Event::Set()
 {
     // The counter only grows; a set event stays readable until Reset drains it.
     const uint64_t one = 1;
+    set_.store(true, std::memory_order_release);
     while (::write(fd_.Get(), &one, sizeof one) < 0 && errno == EINTR) { }
 }
 
 void Event::Reset()
 {
     uint64_t value = 0;
+    set_.store(false, std::memory_order_relaxed);
     while (::read(fd_.Get(), &value, sizeof value) < 0 && errno == EINTR) { }
 }
 
@@ -56,8 +58,10 @@ uint32_t WaitForEvents(Event* const* events, size_t count, uint32_t timeoutMs)
         if (ready == 0)
             return WAIT_TIMEOUT;
         for (size_t i = 0; i < count; ++i) {
-            if (entries[i].revents & POLLIN)
+            if (entries[i].revents & POLLIN) {
+                events[i]->set_.load(std::memory_order_acquire);
                 return static_cast<uint32_t>(i);
+            }
         }
         return WAIT_FAILED;
     }

@@ -2,6 +2,7 @@
 
 #include "serial/platform/UniqueFd.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -23,8 +24,12 @@ private:
     explicit Event(UniqueFd fd)
         : fd_(std::move(fd))
     { }
+    friend uint32_t WaitForEvents(Event* const* events, size_t count, uint32_t timeoutMs);
 
     UniqueFd fd_;
+    // Mirrors the eventfd for the memory model: what a thread wrote before Set is visible to a
+    // thread that saw the event set (poll alone does not order memory for every tool).
+    std::atomic<bool> set_ {false};
 };
 
 constexpr uint32_t WAIT_TIMEOUT = 258;
