@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <numeric>
@@ -134,6 +135,36 @@ TEST_F(NullModemListener, MaskChangeWhileWaitingPostsNothingForThatWait)
     EXPECT_EQ(recorder.Count(), 1u);
 }
 
+// Counts the listener's waits, to know when it has re-armed.
+class CountingPort : public CSerialWnd
+{
+public:
+    ~CountingPort() override { Close(); }
+    uint32_t WaitForEvent(OVERLAPPED* overlapped, uint32_t timeoutMs) override
+    {
+        const uint32_t result = CSerialWnd::WaitForEvent(overlapped, timeoutMs);
+        ++waits;
+        return result;
+    }
+    std::atomic<int> waits {0};
+};
+
+TEST(ComListener, ListenerNeverOverwritesTheLastErrorOfTheUserInterfaceThread)
+{
+    auto far = VirtualNullModem::Create("last-error");
+    PostRecorder recorder;
+    CountingPort port;
+    ASSERT_EQ(port.OpenWithWindow(far->Path(), &recorder, kMessage, 0, 2048, 2048), ERROR_SUCCESS);
+    EXPECT_EQ(port.SetHandshaking(7), E_INVALIDARG);
+    const int waits = port.waits.load();
+    far->Send("x");
+    ASSERT_TRUE(recorder.WaitForCount(1));
+    for (int i = 0; i < 1000 && port.waits.load() == waits; ++i)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_GT(port.waits.load(), waits);
+    EXPECT_EQ(port.LastError(), E_INVALIDARG);
+}
+
 TEST_F(NullModemListener, DefaultMessageIdWhenZeroIsGiven)
 {
     port.Close();
@@ -218,6 +249,15 @@ TEST_F(PtyListener, ByteArrivingGivesOneNotification)
     EXPECT_EQ(messages[0].message, kMessage);
     EXPECT_EQ(messages[0].Events(), EV_RXCHAR);
     EXPECT_EQ(messages[0].lParam, kUserValue);
+}
+
+TEST_F(PtyListener, TransmitEmptyFollowsAWrite)
+{
+    ASSERT_EQ(port.SetEventMask(EV_TXEMPTY), ERROR_SUCCESS);
+    ASSERT_EQ(port.WriteText("out", nullptr, nullptr, 1000), ERROR_SUCCESS);
+    ASSERT_TRUE(recorder.WaitForCount(1));
+    EXPECT_EQ(recorder.Messages()[0].Events(), EV_TXEMPTY);
+    EXPECT_EQ(pty.Receive(3, 2s).size(), 3u);
 }
 
 TEST_F(PtyListener, IdlePortAndHungUpPortCostNoCpu)
