@@ -183,6 +183,8 @@ private:
 
     int PollTimeoutMs()
     {
+        if (IsGone())
+            return -1;
         int timeout = -1;
         if ((hasLines_ || hasCounters_) && (EventMask() & kLineEvents))
             timeout = kLineCheckMs;
