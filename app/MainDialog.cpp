@@ -1,0 +1,757 @@
+#include "app/MainDialog.h"
+
+#include "app/EventRegistry.h"
+#include "app/Help.h"
+#include "app/MessageBox.h"
+#include "app/Paths.h"
+#include "app/ProgramPaths.h"
+#include "app/Settings.h"
+#include "app/TerminalOptions.h"
+#include "app/VirtualKeys.h"
+#include "controls/DataView.h"
+#include "dialogs/PortSelectDialog.h"
+#include "dialogs/PortSettingsSheet.h"
+#include "resources/Ids.h"
+#include "serial/DeviceMap.h"
+#include "serial/DeviceWatcher.h"
+#include "terminal/DataDisplay.h"
+#include "terminal/TypedCharSender.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSocketNotifier>
+
+#include <cstdlib>
+
+namespace {
+
+constexpr uint32_t kQueueBytes = 2048;
+constexpr uint32_t kModemLineEvents = EV_CTS | EV_DSR | EV_RLSD;
+constexpr uint32_t kDefaultBaudRate = 9600;
+constexpr int kDefaultDataBits = 8;
+
+// Template size of the window's client area, pixels (2 per dialog unit).
+constexpr int kClientWidth = 842;
+constexpr int kClientHeight = 450;
+// Smallest outer size of the window, pixels.
+constexpr int kMinimumWidth = 450;
+constexpr int kMinimumHeight = 400;
+
+// One port notification, carried from the listener thread into the window's queue.
+class PortNotification : public QEvent
+{
+public:
+    PortNotification(uint32_t message, uint32_t wParam, intptr_t lParam)
+        : QEvent(static_cast<QEvent::Type>(message))
+        , wParam_(wParam)
+        , lParam_(lParam)
+    { }
+    uint32_t WParam() const { return wParam_; }
+    intptr_t LParam() const { return lParam_; }
+
+private:
+    uint32_t wParam_;
+    intptr_t lParam_;
+};
+
+// The port as the command file loader reaches it.
+class CommandFilePortAdapter : public CommandFilePort
+{
+public:
+    explicit CommandFilePortAdapter(CComPort& port)
+        : port_(port)
+    { }
+    uint32_t SetLineParameters(
+        uint32_t baudRate, uint8_t dataBits, uint8_t parity, uint8_t stopBits) override
+    {
+        return port_.SetLineParameters(baudRate, dataBits, parity, stopBits);
+    }
+    uint32_t SetHandshaking(int32_t mode) override { return port_.SetHandshaking(mode); }
+    int32_t GetBaudRate() override { return port_.GetBaudRate(); }
+    int32_t GetDataBits() override { return port_.GetDataBits(); }
+    int32_t GetParity() override { return port_.GetParity(); }
+    int32_t GetStopBits() override { return port_.GetStopBits(); }
+    int32_t GetHandshaking() override { return port_.GetHandshaking(); }
+
+private:
+    CComPort& port_;
+};
+
+class MessageBoxSink : public MessageSink
+{
+public:
+    void ShowMessage(const std::string& text) override
+    {
+        ShowMessageWithDetails(QString::fromLocal8Bit(text.c_str()), QString());
+    }
+};
+
+// A control's rectangle in the client area, template dialog units turned into pixels.
+void Place(QWidget* control, int x, int y, int width, int height)
+{
+    constexpr int kPixelsPerUnit = 2;
+    control->setGeometry(
+        x * kPixelsPerUnit, y * kPixelsPerUnit, width * kPixelsPerUnit, height * kPixelsPerUnit);
+}
+
+QCheckBox* AddLineBox(QWidget* parent, int id, const char* text)
+{
+    auto* box = new QCheckBox(QString::fromLatin1(text), parent);
+    box->setObjectName(ObjectName(id));
+    box->setLayoutDirection(Qt::RightToLeft); // text on the left of the box
+    return box;
+}
+
+QPushButton* AddButton(QWidget* parent, int id, const char* text)
+{
+    auto* button = new QPushButton(QString::fromLatin1(text), parent);
+    button->setObjectName(ObjectName(id));
+    button->setAutoDefault(false); // Enter never presses a button of this window
+    return button;
+}
+
+QLabel* AddLabel(QWidget* parent, int id, const char* text, Qt::Alignment alignment)
+{
+    auto* label = new QLabel(QString::fromLatin1(text), parent);
+    if (id != 0)
+        label->setObjectName(ObjectName(id));
+    label->setAlignment(alignment | Qt::AlignVCenter);
+    return label;
+}
+
+// Moves control's top to y, keeping its left edge and size.
+void MoveTop(QWidget* control, int y)
+{
+    if (control)
+        control->move(control->x(), y);
+}
+
+} // namespace
+
+MainDialogFiles DefaultMainDialogFiles()
+{
+    MainDialogFiles files;
+    files.settingsFile = SettingsFilePath();
+    files.captureFile = CaptureFilePath();
+    return files;
+}
+
+MainDialog::MainDialog(QWidget* parent)
+    : MainDialog(DefaultMainDialogFiles(), parent)
+{ }
+
+MainDialog::MainDialog(MainDialogFiles files, QWidget* parent)
+    : QDialog(parent)
+    , files_(std::move(files))
+{
+    RegisterComMessage();
+    setObjectName(ObjectName(IDD_MAIN));
+    setWindowTitle(QStringLiteral("Ravelin"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+        | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icons/ravelin-32.png"));
+    icon.addFile(QStringLiteral(":/icons/ravelin-64.png"));
+    setWindowIcon(icon);
+
+    CreateMenu();
+    CreateControls();
+    display_ = std::make_unique<DataDisplay>(*dataView_);
+    receive_ = std::make_unique<ReceivePath>(port_, *display_, capture_, counters_, *this);
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    resize(kClientWidth, kClientHeight + menuBar_->sizeHint().height());
+    qApp->installEventFilter(this);
+}
+
+MainDialog::~MainDialog()
+{
+    qApp->removeEventFilter(this);
+    if (initialized_ && !destroyed_)
+        Destroy();
+}
+
+void MainDialog::CreateMenu()
+{
+    menuBar_ = new QMenuBar(this);
+    menuBar_->setObjectName(ObjectName(IDR_MAIN_MENU));
+
+    QMenu* file = menuBar_->addMenu(QStringLiteral("&File"));
+    AddAction(file, ID_FILE_NEW, "&New");
+    file->addSeparator();
+    AddAction(file, ID_FILE_OPEN, "&Open");
+    AddAction(file, ID_FILE_SAVE_AS, "&Save As..");
+    file->addSeparator();
+    connect(AddAction(file, ID_APP_EXIT, "E&xit"), &QAction::triggered, this, &QWidget::close);
+
+    QMenu* commands = menuBar_->addMenu(QStringLiteral("&Commands"));
+    AddAction(commands, ID_COMMAND_ADD, "&Add");
+    AddAction(commands, ID_COMMAND_EDIT, "&Edit");
+    AddAction(commands, ID_COMMAND_DELETE, "&Delete");
+    commands->addSeparator();
+    AddAction(commands, ID_COMMAND_SEND, "&Send");
+    AddAction(commands, ID_COMMAND_SEND_ALL, "Send All");
+    AddAction(commands, ID_COMMAND_TERMINATOR, "Terminator");
+
+    QMenu* dataMenu = menuBar_->addMenu(QStringLiteral("&Data"));
+    connect(AddAction(dataMenu, ID_DATA_CLEAR, "&Clear"), &QAction::triggered, this,
+        &MainDialog::OnClear);
+    connect(AddAction(dataMenu, ID_DATA_BREAK, "Break"), &QAction::triggered, this,
+        [this] { port_.SendBreak(); });
+    dataMenu->addSeparator();
+    for (const int id : {ID_DATA_HEX_MODE, ID_DATA_ASCII_FILTER, ID_DATA_STORE_RX}) {
+        const char* text = id == ID_DATA_HEX_MODE ? "Hex Mode"
+            : id == ID_DATA_ASCII_FILTER          ? "ASCII Filter"
+                                                  : "Store Rx Data";
+        QAction* action = AddAction(dataMenu, id, text);
+        action->setCheckable(true);
+        action->setChecked(true); // as the menu resource has them; the start-up sets them
+    }
+    connect(FindAction(ID_DATA_HEX_MODE), &QAction::triggered, this, &MainDialog::OnHexMode);
+    connect(
+        FindAction(ID_DATA_ASCII_FILTER), &QAction::triggered, this, &MainDialog::OnAsciiFilter);
+    connect(FindAction(ID_DATA_STORE_RX), &QAction::triggered, this, &MainDialog::OnStoreRxData);
+    dataMenu->addSeparator();
+    connect(AddAction(dataMenu, ID_DATA_SAVE, "&Save Data File"), &QAction::triggered, this,
+        &MainDialog::OnSaveDataFile);
+    AddAction(dataMenu, ID_DATA_UPLOAD, "Upload File");
+
+    QMenu* options = menuBar_->addMenu(QStringLiteral("&Options"));
+    connect(AddAction(options, ID_OPTIONS_PORT_SELECT, "&Port Select"), &QAction::triggered, this,
+        &MainDialog::OnPortSelect);
+    connect(AddAction(options, ID_OPTIONS_PORT_SETTINGS, "Port &Settings..."), &QAction::triggered,
+        this, &MainDialog::OnPortSettings);
+    options->addSeparator();
+    AddAction(options, ID_OPTIONS_TRANSFER, "&Transfer");
+    AddAction(options, ID_OPTIONS_VIEW, "View");
+
+    QMenu* help = menuBar_->addMenu(QStringLiteral("&Help"));
+    AddAction(help, ID_APP_ABOUT, "&About Ravelin...");
+}
+
+QAction* MainDialog::AddAction(QMenu* menu, int id, const char* text)
+{
+    QAction* action = menu->addAction(QString::fromLatin1(text));
+    action->setObjectName(ObjectName(id));
+    return action;
+}
+
+QAction* MainDialog::FindAction(int id) const
+{
+    return menuBar_->findChild<QAction*>(ObjectName(id));
+}
+
+void MainDialog::CreateControls()
+{
+    client_ = new QWidget(this);
+    QWidget* c = client_;
+
+    // In template order, which is also the tab order.
+    QPushButton* send = AddButton(c, ID_COMMAND_SEND, "Send >");
+    Place(send, 113, 168, 45, 14);
+    Place(AddButton(c, ID_COMMAND_EDIT, "Edit"), 62, 168, 45, 14);
+    Place(AddButton(c, ID_COMMAND_ADD, "Add"), 11, 168, 45, 14);
+    counterDisplay_ = new QLineEdit(c);
+    counterDisplay_->setObjectName(ObjectName(IDC_COUNTERS));
+    counterDisplay_->setReadOnly(true);
+    counterDisplay_->setEnabled(false);
+    Place(counterDisplay_, 340, 210, 77, 12);
+    commandList_ = new QListWidget(c);
+    commandList_->setObjectName(ObjectName(IDC_COMMAND_LIST));
+    commandList_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Place(commandList_, 11, 17, 148, 144);
+    Place(AddLabel(c, 0, "Commands", Qt::AlignLeft), 15, 8, 35, 9);
+    Place(AddLabel(c, 0, "Data", Qt::AlignLeft), 170, 8, 36, 9);
+    frame_ = new QGroupBox(c);
+    frame_->setObjectName(ObjectName(IDC_FRAME));
+    frame_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    Place(frame_, 3, 0, 414, 207);
+    dataView_ = new DataView(c);
+    dataView_->setObjectName(ObjectName(IDC_DATA_VIEW));
+    Place(dataView_, 164, 17, 248, 183);
+    commandLine_ = new QLineEdit(c);
+    commandLine_->setObjectName(ObjectName(IDC_COMMAND_LINE));
+    Place(commandLine_, 12, 189, 112, 12);
+    QPushButton* sendLine = AddButton(c, IDC_SEND_LINE, ">");
+    sendLine->setFocusPolicy(Qt::ClickFocus); // no tab stop
+    Place(sendLine, 145, 189, 13, 11);
+    QPushButton* clear = AddButton(c, ID_DATA_CLEAR, "Clear");
+    Place(clear, 219, 210, 48, 12);
+    dtrBox_ = AddLineBox(c, IDC_DTR, "DTR");
+    Place(dtrBox_, 3, 212, 26, 10);
+    rtsBox_ = AddLineBox(c, IDC_RTS, "RTS");
+    Place(rtsBox_, 31, 212, 26, 10);
+    ctsBox_ = AddLineBox(c, IDC_CTS, "CTS");
+    Place(ctsBox_, 86, 212, 26, 10);
+    dsrBox_ = AddLineBox(c, IDC_DSR, "DSR");
+    Place(dsrBox_, 58, 212, 26, 10);
+    stop_ = AddButton(c, IDC_STOP, "Stop");
+    stop_->setCheckable(true);
+    Place(stop_, 166, 210, 48, 12);
+    cdBox_ = AddLineBox(c, IDC_CD, "CD");
+    Place(cdBox_, 114, 212, 21, 10);
+    lineModeLabel_ = AddLabel(c, IDC_LINE_MODE, "Hex", Qt::AlignLeft);
+    Place(lineModeLabel_, 127, 189, 15, 11);
+    comLabel_ = AddLabel(c, IDC_COM_LABEL, "COM", Qt::AlignHCenter);
+    Place(comLabel_, 272, 210, 26, 12);
+    riBox_ = AddLineBox(c, IDC_RI, "RI");
+    Place(riBox_, 138, 212, 19, 10);
+    baudLabel_ = AddLabel(c, IDC_BAUD_LABEL, "", Qt::AlignHCenter);
+    Place(baudLabel_, 302, 210, 35, 12);
+    frame_->lower(); // behind the controls it surrounds; the tab order stays as created
+
+    for (QLabel* label : {lineModeLabel_, comLabel_, baudLabel_})
+        label->installEventFilter(this);
+
+    connect(dtrBox_, &QCheckBox::clicked, this, &MainDialog::ApplyDtr);
+    connect(rtsBox_, &QCheckBox::clicked, this, &MainDialog::ApplyRts);
+    connect(ctsBox_, &QCheckBox::clicked, this, &MainDialog::RefreshModemLines);
+    connect(dsrBox_, &QCheckBox::clicked, this, &MainDialog::RefreshModemLines);
+    connect(stop_, &QPushButton::clicked, this, &MainDialog::OnStopRun);
+    connect(clear, &QPushButton::clicked, this, &MainDialog::OnClear);
+}
+
+void MainDialog::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    const int top = menuBar_->sizeHint().height();
+    menuBar_->setGeometry(0, 0, width(), top);
+    client_->setGeometry(0, top, width(), height() - top);
+    ApplyLayout(client_->width(), client_->height());
+}
+
+void MainDialog::ApplyLayout(int w, int h)
+{
+    frame_->setGeometry(7, 0, w - 14, h - 36);
+    dataView_->setGeometry(329, 34, w - 347, h - 83);
+    commandList_->setGeometry(
+        commandList_->x(), commandList_->y(), commandList_->width(), h - 128 - commandList_->y());
+    const auto control = [this](int id) { return client_->findChild<QWidget*>(ObjectName(id)); };
+    for (const int id : {ID_COMMAND_ADD, ID_COMMAND_EDIT, ID_COMMAND_SEND})
+        MoveTop(control(id), h - 114);
+    for (const int id : {IDC_COMMAND_LINE, IDC_LINE_MODE, IDC_SEND_LINE})
+        MoveTop(control(id), h - 73);
+    for (const int id : {IDC_DTR, IDC_RTS, IDC_DSR, IDC_CTS, IDC_CD, IDC_RI})
+        MoveTop(control(id), h - 26);
+    for (const int id : {IDC_STOP, ID_DATA_CLEAR, IDC_COM_LABEL, IDC_BAUD_LABEL, IDC_COUNTERS})
+        MoveTop(control(id), h - 28);
+}
+
+void MainDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!initialized_) {
+        initialized_ = true;
+        Initialize();
+    }
+}
+
+void MainDialog::done(int result)
+{
+    if (initialized_ && !destroyed_)
+        Destroy();
+    QDialog::done(result);
+}
+
+void MainDialog::Initialize()
+{
+    PushValues();
+    Options().hexMode = 0;
+    receive_->SetAsciiFilter(false);
+    commands_.charDelay = 0;
+    commands_.blockDelay = 0;
+    counterDisplay_->clear();
+    counters_ = ByteCounters();
+
+    StoredSettings stored;
+    LoadSettings(files_.settingsFile, stored, Options());
+    portName_ = stored.port;
+    commands_.filePath = stored.file;
+    LoadPortEntries(LoadPortMap(files_.settingsFile));
+
+    const uint32_t openError = OpenPort();
+    if (openError != 0)
+        portName_.clear();
+
+    CommandFilePortAdapter portAdapter(port_);
+    MessageBoxSink messages;
+    if (commands_.filePath.empty()
+        || LoadCommandFile(commands_.filePath, Options().hexMode != 0, commands_,
+               CurrentHandshaking(), portAdapter, messages)
+            != 0)
+        ResetCommandFile(commands_);
+    RebuildCommandList();
+    UpdateHandshakeControls();
+    SetTitle();
+    ExtendEventMask();
+    ShowBaudRate();
+    ShowPortName(portName_);
+    PushValues();
+    ApplyRts();
+    ApplyDtr();
+    RefreshModemLines();
+    SetMenuCheck(kDataMenuPosition, ID_DATA_HEX_MODE, Options().hexMode == 1 ? 1 : 0);
+    SetMenuCheck(kDataMenuPosition, ID_DATA_ASCII_FILTER, 0);
+    SetMenuCheck(kDataMenuPosition, ID_DATA_STORE_RX, 0);
+    dataView_->setFont(DataView::DefaultFont());
+
+    deviceWatcher_ = std::make_unique<DeviceWatcher>(files_.deviceRoot);
+    if (deviceWatcher_->IsValid()) {
+        deviceNotifier_
+            = std::make_unique<QSocketNotifier>(deviceWatcher_->fd(), QSocketNotifier::Read);
+        connect(
+            deviceNotifier_.get(), &QSocketNotifier::activated, this, &MainDialog::OnDeviceChange);
+    }
+}
+
+void MainDialog::Destroy()
+{
+    destroyed_ = true;
+    deviceNotifier_.reset();
+    deviceWatcher_.reset();
+    capture_.Close();
+    SaveSettings(files_.settingsFile, StoredSettings {portName_, commands_.filePath}, Options());
+    SavePortMap(files_.settingsFile, PortEntries());
+    commands_.commands.Clear();
+    port_.Close();
+}
+
+uint32_t MainDialog::OpenPort()
+{
+    const uint32_t error = port_.OpenWithWindow(portName_, this, 0, 0, kQueueBytes, kQueueBytes);
+    if (error != 0) {
+        ShowMessageWithDetails(QString::fromLocal8Bit(("Error open " + portName_ + " !").c_str()),
+            OpenFailureAdvice(error));
+    }
+    return error;
+}
+
+void MainDialog::ExtendEventMask()
+{
+    port_.SetEventMask(port_.GetEventMask() | kModemLineEvents);
+}
+
+void MainDialog::SetTitle()
+{
+    setWindowTitle(
+        QString::fromLocal8Bit(("Ravelin [" + PathFileName(commands_.filePath) + "]").c_str()));
+}
+
+void MainDialog::RebuildCommandList()
+{
+    const TerminalOptions& options = Options();
+    commandList_->clear();
+    const int count = std::min(commands_.commands.Count(), kMaxCommandLines);
+    for (int i = 0; i < count; ++i) {
+        commandList_->addItem(QString::fromLocal8Bit(CommandLineText(commands_.commands.At(i), i,
+            commands_.listShowsText, options.showCommandNumbers != 0, options.showCommandData != 0)
+                                                         .c_str()));
+    }
+    if (count > 0)
+        commandList_->setCurrentRow(0);
+}
+
+void MainDialog::ReadControls()
+{
+    dtr_ = dtrBox_->isChecked();
+    dsr_ = dsrBox_->isChecked();
+    cts_ = ctsBox_->isChecked();
+    rts_ = rtsBox_->isChecked();
+    paused_ = stop_->isChecked();
+    cd_ = cdBox_->isChecked();
+    ri_ = riBox_->isChecked();
+    display_->SetPaused(paused_ != 0);
+}
+
+void MainDialog::PushValues()
+{
+    dtrBox_->setChecked(dtr_ != 0);
+    dsrBox_->setChecked(dsr_ != 0);
+    ctsBox_->setChecked(cts_ != 0);
+    rtsBox_->setChecked(rts_ != 0);
+    stop_->setChecked(paused_ != 0);
+    cdBox_->setChecked(cd_ != 0);
+    riBox_->setChecked(ri_ != 0);
+}
+
+void MainDialog::ShowCounters()
+{
+    counterDisplay_->setText(QStringLiteral("TX:%1 RX:%2").arg(counters_.tx).arg(counters_.rx));
+}
+
+void MainDialog::RefreshModemLines()
+{
+    ReadControls();
+    dsr_ = port_.IsDsrOn();
+    cd_ = port_.IsRlsdOn();
+    ri_ = port_.IsRingOn();
+    if (CurrentHandshaking() == 1) {
+        cts_ = 1;
+        rts_ = 1;
+    } else {
+        cts_ = port_.IsCtsOn();
+    }
+    PushValues();
+}
+
+void MainDialog::ApplyDtr()
+{
+    ReadControls();
+    port_.SetDtrControl(dtr_ != 0 ? 1 : 0);
+    RefreshModemLines();
+}
+
+void MainDialog::ApplyRts()
+{
+    ReadControls();
+    if (CurrentHandshaking() != 1)
+        port_.SetRtsControl(rts_ != 0 ? 1 : 0);
+    RefreshModemLines();
+}
+
+void MainDialog::UpdateHandshakeControls()
+{
+    const bool userDriven = CurrentHandshaking() != 1;
+    rtsBox_->setEnabled(userDriven);
+    ctsBox_->setEnabled(userDriven);
+}
+
+void MainDialog::ShowBaudRate()
+{
+    baudLabel_->setText(port_.IsOpen() ? QString::number(
+                            static_cast<unsigned long>(static_cast<uint32_t>(port_.GetBaudRate())))
+                                       : QString());
+}
+
+void MainDialog::ShowPortName(const std::string& text)
+{
+    comLabel_->setText(QString::fromLocal8Bit(text.c_str()));
+}
+
+int MainDialog::SetMenuCheck(int position, int id, int value)
+{
+    const QList<QAction*> menus = menuBar_->actions();
+    if (position < 0 || position >= menus.size() || !menus[position]->menu())
+        return 0;
+    QAction* item = menus[position]->menu()->findChild<QAction*>(ObjectName(id));
+    if (!item)
+        item = FindAction(id);
+    if (!item)
+        return 0;
+    item->setChecked(value == 0 ? false : value == 1 ? true : !item->isChecked());
+    return item->isChecked() ? 1 : 0;
+}
+
+void MainDialog::PostComMessage(uint32_t message, uint32_t wParam, intptr_t lParam)
+{
+    QCoreApplication::postEvent(this, new PortNotification(message, wParam, lParam));
+}
+
+bool MainDialog::event(QEvent* event)
+{
+    if (event->type() == static_cast<QEvent::Type>(DefaultComMessage())) {
+        receive_->HandleNotification(static_cast<PortNotification*>(event)->WParam());
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+bool MainDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        if (watched == lineModeLabel_) {
+            OnLineModeClicked();
+            return true;
+        }
+        if (watched == comLabel_) {
+            OnPortSelect();
+            return true;
+        }
+        if (watched == baudLabel_) {
+            OnPortSettings();
+            return true;
+        }
+    }
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)
+        && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this)
+        return HandleKey(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
+    return QDialog::eventFilter(watched, event);
+}
+
+bool MainDialog::HandleKey(QWidget* target, QKeyEvent* event)
+{
+    // Each key passes through here once, on its way to the widget that has the focus.
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || target != focus || (event->modifiers() & Qt::AltModifier))
+        return false;
+    const int virtualKey = VirtualKeyFromQt(event->key(), event->modifiers() & Qt::KeypadModifier);
+    if (focus == dataView_) {
+        if (IsViewNavigationKey(virtualKey))
+            return false;
+        event->accept();
+        if (event->type() == QEvent::KeyPress && virtualKey != 0) {
+            SendTypedChar(port_, *display_, counters_,
+                TypedCharacter(virtualKey, event->modifiers() & Qt::ShiftModifier));
+        }
+        return true;
+    }
+    if (virtualKey == VK_ESCAPE) {
+        event->accept();
+        return true;
+    }
+    return false;
+}
+
+void MainDialog::keyPressEvent(QKeyEvent* event)
+{
+    // Neither Enter nor Esc closes this window.
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void MainDialog::OnDeviceChange()
+{
+    if (!deviceWatcher_->TakeChanges())
+        return;
+    if (port_.IsOpen() && port_.Probe(portName_) == 1) {
+        port_.Close();
+        ShowPortName("-");
+    }
+}
+
+void MainDialog::OnStopRun()
+{
+    ReadControls();
+    stop_->setText(paused_ ? QStringLiteral("Run") : QStringLiteral("Stop"));
+    display_->Timing().Reset();
+}
+
+void MainDialog::OnLineModeClicked()
+{
+    commandLineMode_ = commandLineMode_ == 0 ? 1 : 0;
+    lineModeLabel_->setText(commandLineMode_ == 1 ? QStringLiteral("ASC") : QStringLiteral("HEX"));
+}
+
+// The three Data menu toggles: the menu item has flipped its check mark already when its
+// handler runs, so checked is the new state.
+void MainDialog::OnHexMode(bool checked)
+{
+    Options().hexMode
+        = static_cast<uint8_t>(SetMenuCheck(kDataMenuPosition, ID_DATA_HEX_MODE, checked));
+}
+
+void MainDialog::OnAsciiFilter(bool checked)
+{
+    receive_->SetAsciiFilter(SetMenuCheck(kDataMenuPosition, ID_DATA_ASCII_FILTER, checked) != 0);
+}
+
+void MainDialog::OnStoreRxData(bool checked)
+{
+    capturing_ = SetMenuCheck(kDataMenuPosition, ID_DATA_STORE_RX, checked) != 0;
+    capture_.Close();
+    if (capturing_)
+        capture_.Open(files_.captureFile);
+}
+
+void MainDialog::OnSaveDataFile()
+{
+    const int lines = dataView_->LineCount();
+    if (lines < 2) {
+        ShowMessage("Data list empty!");
+        return;
+    }
+    QFileDialog chooser(this);
+    chooser.setAcceptMode(QFileDialog::AcceptSave);
+    chooser.setNameFilters(
+        {QStringLiteral("log files (*.log)"), QStringLiteral("All Files (*.*)")});
+    chooser.setDefaultSuffix(QStringLiteral("txt"));
+    chooser.selectFile(QString::fromLocal8Bit(commands_.logFileName.c_str()));
+    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
+        return;
+    std::vector<std::string> text;
+    text.reserve(static_cast<std::size_t>(lines));
+    for (int i = 0; i < lines; ++i)
+        text.push_back(dataView_->LineText(i));
+    if (!WriteLogFile(chooser.selectedFiles().front().toLocal8Bit().toStdString(), text))
+        ShowMessage("Error open file!");
+}
+
+void MainDialog::OnClear()
+{
+    counterDisplay_->clear();
+    dataView_->SetText("");
+    counters_ = ByteCounters();
+    display_->Timing().Reset();
+}
+
+void MainDialog::OnPortSelect()
+{
+    const int32_t oldRate = port_.GetBaudRate();
+    const uint32_t rememberedRate
+        = oldRate == 0 || oldRate == -1 ? kDefaultBaudRate : static_cast<uint32_t>(oldRate);
+    PortSelectDialog dialog(portName_, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+
+    int32_t rate = port_.GetBaudRate();
+    const uint32_t baudRate
+        = rate == 0 || rate == -1 ? rememberedRate : static_cast<uint32_t>(rate);
+    int32_t handshaking = port_.GetHandshaking();
+    if (handshaking == -1)
+        handshaking = 0;
+    int32_t dataBits = port_.GetDataBits();
+    if (dataBits == -1)
+        dataBits = kDefaultDataBits;
+
+    port_.Close();
+    if (!dialog.SelectedPort().empty())
+        portName_ = dialog.SelectedPort();
+    if (OpenPort() != 0)
+        portName_.clear();
+    port_.Purge();
+    port_.SetLineParameters(baudRate, static_cast<uint8_t>(dataBits), 0, 0);
+    port_.SetHandshaking(handshaking);
+    ExtendEventMask();
+    ShowBaudRate();
+    ShowPortName(portName_);
+    PushValues();
+    ApplyDtr();
+    ApplyRts();
+    port_.Purge();
+    UpdateHandshakeControls();
+}
+
+void MainDialog::OnPortSettings()
+{
+    if (portName_.empty()) {
+        ShowMessage("Select Port, please!");
+        return;
+    }
+    if (!port_.IsOpen()) {
+        ShowMessage("Open Port, please!");
+        return;
+    }
+    PortSettingsSheet sheet(port_, this);
+    sheet.exec();
+    ShowBaudRate();
+    port_.Purge();
+    CurrentHandshaking() = port_.GetHandshaking();
+    UpdateHandshakeControls();
+    ApplyRts();
+    ApplyDtr();
+}

@@ -1,0 +1,163 @@
+#pragma once
+
+#include "commands/CommandFile.h"
+#include "serial/PostTarget.h"
+#include "serial/SerialWnd.h"
+#include "terminal/Capture.h"
+#include "terminal/ReceivePath.h"
+
+#include <QDialog>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class DataDisplay;
+class DataView;
+class DeviceWatcher;
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenuBar;
+class QPushButton;
+class QSocketNotifier;
+
+// The files the main window reads and writes, and the device folder it watches; tests point
+// them at a folder of their own.
+struct MainDialogFiles
+{
+    std::string settingsFile; // sections Config and Ports
+    std::string captureFile; // "Store Rx Data"
+    std::string deviceRoot = "/dev"; // serial device nodes that come and go
+};
+
+// The files of this process (ProgramPaths.h).
+MainDialogFiles DefaultMainDialogFiles();
+
+// The program's only top-level window: command list, data view, command line, modem-line
+// controls and status row. It owns the serial port, whose listener thread posts notifications
+// into this window's event queue, and runs the receive path on them. Its initialisation step
+// (settings, port, command file) runs when it is first shown, its destroy step (settings
+// written, port closed) when it closes.
+class MainDialog : public QDialog, public PostTarget, public ReceiveWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainDialog(QWidget* parent = nullptr);
+    explicit MainDialog(MainDialogFiles files, QWidget* parent = nullptr);
+    ~MainDialog() override;
+
+    // Called on the listener thread: posts the notification into this window's queue.
+    void PostComMessage(uint32_t message, uint32_t wParam, intptr_t lParam) override;
+
+    // "TX:%lu RX:%lu" in the counter display.
+    void ShowCounters() override;
+    // Reads DSR, CD, RI and CTS into their indicators (CTS and RTS shown on with hardware
+    // handshaking); a closed port clears them.
+    void RefreshModemLines() override;
+    // Set the output lines from their check boxes, then refresh the indicators.
+    void ApplyDtr();
+    void ApplyRts();
+    // RTS box and CTS indicator disabled with hardware handshaking.
+    void UpdateHandshakeControls();
+    // The port's baud rate in the baud label, empty when no port is open.
+    void ShowBaudRate();
+    // The COM label's text.
+    void ShowPortName(const std::string& text);
+    // Clears (0), sets (1) or flips (2 and more) the check mark of the menu command id in the
+    // menu-bar menu at position; returns 1 when it is checked afterwards, else 0.
+    int SetMenuCheck(int position, int id, int value);
+
+    // What the transmit path and the dialogs work on.
+    CSerialWnd& Port() { return port_; }
+    CommandSet& Commands() { return commands_; }
+    DataDisplay& Display() { return *display_; }
+    ByteCounters& Counters() { return counters_; }
+    const std::string& PortName() const { return portName_; }
+    // 0: the command line is in the hex form, 1: it is text.
+    int CommandLineMode() const { return commandLineMode_; }
+    // Fills the command list box from the commands and selects the first line.
+    void RebuildCommandList();
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void done(int result) override;
+
+private:
+    void CreateControls();
+    void CreateMenu();
+    QAction* AddAction(QMenu* menu, int id, const char* text);
+    QAction* FindAction(int id) const;
+    void ApplyLayout(int width, int height);
+
+    void Initialize();
+    void Destroy();
+    uint32_t OpenPort();
+    void ExtendEventMask();
+    void SetTitle();
+    void ReadControls();
+    void PushValues();
+
+    bool HandleKey(QWidget* target, QKeyEvent* event);
+    void OnDeviceChange();
+
+    void OnStopRun();
+    void OnLineModeClicked();
+    void OnHexMode(bool checked);
+    void OnAsciiFilter(bool checked);
+    void OnStoreRxData(bool checked);
+    void OnSaveDataFile();
+    void OnClear();
+    void OnPortSelect();
+    void OnPortSettings();
+
+    MainDialogFiles files_;
+    CSerialWnd port_;
+    std::string portName_;
+    CommandSet commands_;
+    int commandLineMode_ = 0;
+    bool capturing_ = false;
+    CaptureFile capture_;
+    ByteCounters counters_;
+    // Line states bound to the check boxes DTR, DSR, CTS, RTS, the Stop button, CD and RI.
+    int32_t dtr_ = 0;
+    int32_t dsr_ = 0;
+    int32_t cts_ = 0;
+    int32_t rts_ = 0;
+    int32_t paused_ = 0;
+    int32_t cd_ = 0;
+    int32_t ri_ = 0;
+    bool initialized_ = false;
+    bool destroyed_ = false;
+
+    QMenuBar* menuBar_ = nullptr;
+    QWidget* client_ = nullptr;
+    QListWidget* commandList_ = nullptr;
+    DataView* dataView_ = nullptr;
+    QLineEdit* commandLine_ = nullptr;
+    QLineEdit* counterDisplay_ = nullptr;
+    QGroupBox* frame_ = nullptr;
+    QPushButton* stop_ = nullptr;
+    QCheckBox* dtrBox_ = nullptr;
+    QCheckBox* rtsBox_ = nullptr;
+    QCheckBox* ctsBox_ = nullptr;
+    QCheckBox* dsrBox_ = nullptr;
+    QCheckBox* cdBox_ = nullptr;
+    QCheckBox* riBox_ = nullptr;
+    QLabel* lineModeLabel_ = nullptr;
+    QLabel* comLabel_ = nullptr;
+    QLabel* baudLabel_ = nullptr;
+
+    std::unique_ptr<DataDisplay> display_;
+    std::unique_ptr<ReceivePath> receive_;
+    std::unique_ptr<DeviceWatcher> deviceWatcher_;
+    std::unique_ptr<QSocketNotifier> deviceNotifier_;
+};

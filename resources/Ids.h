@@ -1,0 +1,160 @@
+#pragma once
+
+// Numeric identifiers of the program's windows, controls, menus and menu commands. Every
+// control, menu command and dialog carries its identifier as its Qt objectName in decimal
+// (see ObjectName below). Add a dialog's identifiers in a section of its own.
+
+#include <QString>
+
+inline QString ObjectName(int id)
+{
+    return QString::number(id);
+}
+
+// ---- Templates, menus, icons -------------------------------------------------------------
+constexpr int IDD_MAIN = 102; // main window
+constexpr int IDR_MAIN_MENU = 129; // main window's menu bar
+constexpr int IDI_MAIN = 128; // window icon
+
+// ---- Main window controls ----------------------------------------------------------------
+constexpr int IDC_COUNTERS = 1003; // "TX:%lu RX:%lu"
+constexpr int IDC_STOP = 1015; // push-like check box "Stop" / "Run"
+constexpr int IDC_CTS = 1019;
+constexpr int IDC_DSR = 1020;
+constexpr int IDC_COMMAND_LIST = 1023;
+constexpr int IDC_DATA_VIEW = 1039;
+constexpr int IDC_COMMAND_LINE = 1040;
+constexpr int IDC_CD = 1051;
+constexpr int IDC_RI = 1052;
+constexpr int IDC_DTR = 1413;
+constexpr int IDC_RTS = 1414;
+constexpr int IDC_SEND_LINE = 1450; // ">"
+constexpr int IDC_LINE_MODE = 1501; // "Hex" / "ASC" / "HEX"
+constexpr int IDC_COM_LABEL = 1502;
+constexpr int IDC_BAUD_LABEL = 1503;
+constexpr int IDC_FRAME = 1506; // group box around the upper part
+
+// ---- Menu 129 commands (the three push buttons Add, Edit, Send > share their ids) ----------
+// File
+constexpr int ID_FILE_OPEN = 1010;
+constexpr int ID_FILE_SAVE_AS = 1011;
+constexpr int ID_FILE_NEW = 1017;
+constexpr int ID_APP_EXIT = 57665;
+// Commands
+constexpr int ID_COMMAND_EDIT = 32777;
+constexpr int ID_COMMAND_ADD = 32778;
+constexpr int ID_COMMAND_DELETE = 32779;
+constexpr int ID_COMMAND_SEND = 32780;
+constexpr int ID_COMMAND_TERMINATOR = 32793;
+constexpr int ID_COMMAND_SEND_ALL = 32794;
+// Data
+constexpr int ID_DATA_CLEAR = 32776;
+constexpr int ID_DATA_SAVE = 32781;
+constexpr int ID_DATA_ASCII_FILTER = 32786;
+constexpr int ID_DATA_HEX_MODE = 32788;
+constexpr int ID_DATA_BREAK = 32790;
+constexpr int ID_DATA_UPLOAD = 32791;
+constexpr int ID_DATA_STORE_RX = 32792;
+// Options
+constexpr int ID_OPTIONS_PORT_SETTINGS = 32773;
+constexpr int ID_OPTIONS_PORT_SELECT = 32782;
+constexpr int ID_OPTIONS_TRANSFER = 32783;
+constexpr int ID_OPTIONS_VIEW = 32789;
+// Help
+constexpr int ID_APP_ABOUT = 57664;
+constexpr int ID_HELP = 57670; // F1: the program's manual
+
+// Position of the Data menu on the menu bar, counted from 0.
+constexpr int kDataMenuPosition = 2;
+
+// ---- About box (template 134) ------------------------------------------------------------
+constexpr int IDD_ABOUT = 134;
+constexpr int IDC_ABOUT_OK = 1; // "OK"
+constexpr int IDC_ABOUT_MANUAL = 1027; // link to the program's manual
+constexpr int IDC_ABOUT_MAIL = 1028; // link to the project's mail address
+
+// ---- Settings dialogs ----------------------------------------------------------------------
+// Dialog buttons
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+// Port selection, template 138: the radio of COMn is IDC_PORT_COM1 + n - 1, n = 1..20
+constexpr int IDD_PORT_SELECT = 138;
+constexpr int IDC_PORT_COM1 = 1201;
+// Port settings sheet, page "Settings", template 130
+constexpr int IDD_PORT_SETTINGS = 130;
+constexpr int IDC_BAUD_GROUP = 1300;
+constexpr int IDC_BAUD_600 = 1302;
+constexpr int IDC_BAUD_1200 = 1303;
+constexpr int IDC_BAUD_2400 = 1304;
+constexpr int IDC_BAUD_9600 = 1305;
+constexpr int IDC_BAUD_14400 = 1306;
+constexpr int IDC_BAUD_19200 = 1307;
+constexpr int IDC_BAUD_38400 = 1308;
+constexpr int IDC_BAUD_57600 = 1309;
+constexpr int IDC_BAUD_115200 = 1310;
+constexpr int IDC_BAUD_DEFINE = 1311;
+constexpr int IDC_BAUD_DEFINE_EDIT = 1312;
+constexpr int IDC_BAUD_REAL = 1045;
+constexpr int IDC_DATABITS_GROUP = 1230;
+constexpr int IDC_DATABITS_5 = 1231;
+constexpr int IDC_DATABITS_6 = 1232;
+constexpr int IDC_DATABITS_7 = 1233;
+constexpr int IDC_DATABITS_8 = 1234;
+constexpr int IDC_PARITY_GROUP = 1320;
+constexpr int IDC_PARITY_NONE = 1024;
+constexpr int IDC_PARITY_ODD = 1322;
+constexpr int IDC_PARITY_EVEN = 1323;
+constexpr int IDC_PARITY_MARK = 1324;
+constexpr int IDC_PARITY_SPACE = 1325;
+constexpr int IDC_STOPBITS_GROUP = 1035;
+constexpr int IDC_STOPBITS_1 = 1036;
+constexpr int IDC_STOPBITS_15 = 1037;
+constexpr int IDC_STOPBITS_2 = 1038;
+constexpr int IDC_HANDSHAKE_GROUP = 1041;
+constexpr int IDC_HANDSHAKE_OFF = 1042;
+constexpr int IDC_HANDSHAKE_SOFTWARE = 1043;
+constexpr int IDC_HANDSHAKE_HARDWARE = 1044;
+// Port settings sheet, page "Events", template 135
+constexpr int IDD_PORT_EVENTS = 135;
+constexpr int IDC_EVENT_TYPES_GROUP = 1100;
+constexpr int IDC_EVENT_BREAK = 1101;
+constexpr int IDC_EVENT_CTS = 1102;
+constexpr int IDC_EVENT_DSR = 1103;
+constexpr int IDC_EVENT_ERR = 1104;
+constexpr int IDC_EVENT_RING = 1105;
+constexpr int IDC_EVENT_RLSD = 1106;
+constexpr int IDC_EVENT_RXCHAR = 1107;
+constexpr int IDC_EVENT_RXFLAG = 1108;
+constexpr int IDC_EVENT_TXEMPTY = 1109;
+constexpr int IDC_EVENT_CHAR_GROUP = 1110;
+constexpr int IDC_EVENT_CHAR_LABEL = 1111;
+constexpr int IDC_EVENT_CHAR = 1112;
+// Transfer options, template 140
+constexpr int IDD_TRANSFER_OPTIONS = 140;
+constexpr int IDC_CHAR_DELAY = 1430;
+constexpr int IDC_BLOCK_DELAY = 1431;
+constexpr int IDC_TX_TIMEOUT = 1432;
+constexpr int IDC_TX_BLOCK_SIZE = 1433;
+constexpr int IDC_SEND_ECHO = 1054;
+// View options, template 150
+constexpr int IDD_VIEW_OPTIONS = 150;
+constexpr int IDC_MEASURE_DELAYS = 1004;
+constexpr int IDC_VIEW_RXTX = 1014;
+constexpr int IDC_VIEW_COMMAND_DATA = 1016;
+constexpr int IDC_VIEW_COMMAND_NUMBERS = 1018;
+constexpr int IDC_VIEW_TX_DATA = 1055;
+constexpr int IDC_VIEW_COLOR_MODE = 1056;
+
+// ---- Edit Command dialog (template 131), command and terminator modes --------------------
+constexpr int IDD_EDIT_COMMAND = 131;
+constexpr int IDC_COMMAND_NAME = 1013;
+constexpr int IDC_COMMAND_DATA = 1003;
+constexpr int IDC_COMMAND_REPEAT = 1030;
+constexpr int IDC_COMMAND_REPEAT_LABEL = 1505; // "Repeat", hidden for the terminator
+constexpr int IDC_COMMAND_HEX = 1034; // "Hex": the Data edit holds the hex form
+
+// ---- Progress window of an upload (template 103) -------------------------------------------
+constexpr int IDD_PROGRESS = 103;
+constexpr int IDC_PROGRESS_MESSAGE = 137; // speed or error text
+constexpr int IDC_PROGRESS_BAR = 5104;
+constexpr int IDC_PROGRESS_EDIT = 1481; // hidden multi-line edit

@@ -1,0 +1,48 @@
+#include "terminal/DataDisplay.h"
+
+#include "app/TerminalOptions.h"
+#include "serial/SystemErrorText.h"
+
+#include <array>
+#include <cstdio>
+
+DataDisplay::DataDisplay(DataView& view)
+    : view_(view)
+{ }
+
+void DataDisplay::Append(const char* text, COLORREF color)
+{
+    if (paused_)
+        return;
+    if (!Options().colorMode) {
+        view_.AppendText(text);
+        return;
+    }
+    CHARFORMAT format;
+    format.dwMask = CFM_COLOR;
+    format.crTextColor = color;
+    view_.AppendFormattedText(text, format);
+}
+
+void DataDisplay::AppendLineFeed()
+{
+    view_.AppendText("\n");
+}
+
+void DataDisplay::AppendStatus(const char* text)
+{
+    Append(text, kStatusColor);
+}
+
+void DataDisplay::ReportPortError(uint32_t code, const char* portErrorText)
+{
+    std::array<char, 1024> line {};
+    const std::string systemText = SystemErrorText(code);
+    if (!systemText.empty()) {
+        std::snprintf(
+            line.data(), line.size(), "Serial port error %u: %s", code, systemText.c_str());
+    } else {
+        std::snprintf(line.data(), line.size(), "Serial port error %u %s!\n", code, portErrorText);
+    }
+    AppendStatus(line.data());
+}

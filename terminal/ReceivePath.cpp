@@ -1,0 +1,92 @@
+#include "terminal/ReceivePath.h"
+
+#include "app/TerminalOptions.h"
+#include "commands/Codec.h"
+#include "serial/ComPort.h"
+#include "terminal/Capture.h"
+#include "terminal/DataDisplay.h"
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kChunkBytes = 100;
+
+} // namespace
+
+ReceivePath::ReceivePath(CComPort& port, DataDisplay& display, CaptureFile& capture,
+    ByteCounters& counters, ReceiveWindow& window)
+    : port_(port)
+    , display_(display)
+    , capture_(capture)
+    , counters_(counters)
+    , window_(window)
+{ }
+
+void ReceivePath::HandleNotification(uint32_t wParam)
+{
+    const uint32_t events = wParam & 0xFFFF;
+    const uint32_t errors = wParam >> 16;
+    if (errors != 0)
+        display_.AppendStatus("Internal error!\n");
+    if (events & EV_BREAK)
+        display_.AppendStatus("Break detected\n");
+    if (events & EV_ERR)
+        display_.AppendStatus("Line-status error!\n");
+    if (events & EV_RXFLAG)
+        display_.AppendStatus("Event character has been received\n");
+    if (events & EV_RING) {
+        display_.AppendStatus("Ring detected\n");
+        window_.RefreshModemLines();
+    }
+    for (const uint32_t line : {EV_CTS, EV_DSR, EV_RLSD}) {
+        if (events & line)
+            window_.RefreshModemLines();
+    }
+    if (!(events & EV_RXCHAR))
+        return;
+
+    const TerminalOptions& options = Options();
+    std::array<char, kChunkBytes> buffer {};
+    uint32_t count = 0;
+    do {
+        count = 0;
+        port_.Read(buffer.data(), kChunkBytes, &count, nullptr, INFINITE);
+        if (count == 0)
+            break;
+        std::string stamp;
+        if (options.measureDelays != 0)
+            stamp = display_.Timing().Text(options.measureDelays);
+        ShowChunk(buffer.data(), static_cast<int>(count));
+        capture_.Write(buffer.data(), count);
+        counters_.rx += count;
+        if (options.measureDelays != 0)
+            display_.Append(stamp.c_str(), kTimeStampColor);
+        if (options.sendEcho) {
+            port_.Write(buffer.data(), count, nullptr, nullptr, options.txTimeout);
+            counters_.tx += count;
+        }
+    } while (count == kChunkBytes);
+    window_.ShowCounters();
+}
+
+void ReceivePath::ShowChunk(const char* data, int size)
+{
+    const TerminalOptions& options = Options();
+    if (options.showRxTx)
+        display_.Append("RX: ", kLabelColor);
+    if (options.hexMode) {
+        FormatHexBytes(data, size, text_);
+    } else if (asciiFilter_) {
+        FilterControlBytes(data, size, text_);
+    } else {
+        // The chunk is shown as a zero-terminated text: a zero byte ends what is shown of it.
+        text_.assign(data, strnlen(data, static_cast<std::size_t>(size)));
+    }
+    if (display_.IsPaused())
+        return;
+    display_.Append(text_.c_str(), kReceivedColor);
+    if ((options.hexMode || asciiFilter_) && options.measureDelays == 0)
+        display_.AppendLineFeed();
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "app/MainDialog.h"
+#include "app/MessageBox.h"
+#include "app/TerminalOptions.h"
+#include "resources/Ids.h"
+#include "tests/support/TempDir.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// Takes every message box of the program instead of the screen.
+class RecordingPresenter : public MessagePresenter
+{
+public:
+    void Show(const QString& text, const QString& detail) override
+    {
+        shown.push_back(text);
+        details.push_back(detail);
+    }
+    bool Confirm(const QString& text) override
+    {
+        shown.push_back(text);
+        details.emplace_back();
+        return true;
+    }
+    std::vector<QString> shown;
+    std::vector<QString> details;
+};
+
+// A main window whose files live in a temporary folder, with message boxes recorded and the
+// process-wide options back at their start values.
+class MainDialogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Options() = TerminalOptions();
+        CurrentHandshaking() = 0;
+        SetMessagePresenter(&messages);
+        files.settingsFile = dir.File("ravelin.INI");
+        files.captureFile = dir.File("rxlog.bin");
+        files.deviceRoot = dir.Path();
+    }
+    void TearDown() override
+    {
+        window_.reset();
+        SetMessagePresenter(nullptr);
+    }
+
+    // Constructs the window and shows it, which runs its initialisation step.
+    MainDialog& Open()
+    {
+        window_ = std::make_unique<MainDialog>(files);
+        window_->show();
+        return *window_;
+    }
+
+    template <class T> T* Child(int id)
+    {
+        T* child = window_->findChild<T*>(ObjectName(id));
+        EXPECT_NE(child, nullptr) << id;
+        return child;
+    }
+    QAction* Action(int id) { return Child<QAction>(id); }
+    QString Label(int id) { return Child<QLabel>(id)->text(); }
+
+    // The next file dialog is answered with path.
+    static void AnswerFileDialog(const std::string& path)
+    {
+        QTimer::singleShot(0, [path] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->selectFile(QString::fromStdString(path));
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+    }
+
+    TempDir dir;
+    MainDialogFiles files;
+    RecordingPresenter messages;
+
+private:
+    std::unique_ptr<MainDialog> window_;
+};

@@ -1,0 +1,172 @@
+#include "app/MainDialog.h"
+
+#include "app/MessageBox.h"
+#include "app/TerminalOptions.h"
+#include "controls/DataView.h"
+#include "resources/Ids.h"
+#include "tests/app/MainDialogFixture.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+TEST_F(MainDialogTest, EveryControlAndMenuCommandCarriesItsIdentifier)
+{
+    MainDialog& window = Open();
+    EXPECT_EQ(window.objectName(), "102");
+    for (const int id : {IDC_COUNTERS, IDC_STOP, IDC_CTS, IDC_DSR, IDC_COMMAND_LIST, IDC_DATA_VIEW,
+             IDC_COMMAND_LINE, IDC_CD, IDC_RI, IDC_DTR, IDC_RTS, IDC_SEND_LINE, IDC_LINE_MODE,
+             IDC_COM_LABEL, IDC_BAUD_LABEL, IDC_FRAME, ID_COMMAND_SEND, ID_COMMAND_EDIT,
+             ID_COMMAND_ADD, ID_DATA_CLEAR})
+        EXPECT_NE(window.findChild<QWidget*>(ObjectName(id)), nullptr) << id;
+    for (const int id :
+        {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE_AS, ID_APP_EXIT, ID_COMMAND_ADD, ID_COMMAND_EDIT,
+            ID_COMMAND_DELETE, ID_COMMAND_SEND, ID_COMMAND_SEND_ALL, ID_COMMAND_TERMINATOR,
+            ID_DATA_CLEAR, ID_DATA_BREAK, ID_DATA_HEX_MODE, ID_DATA_ASCII_FILTER, ID_DATA_STORE_RX,
+            ID_DATA_SAVE, ID_DATA_UPLOAD, ID_OPTIONS_PORT_SELECT, ID_OPTIONS_PORT_SETTINGS,
+            ID_OPTIONS_TRANSFER, ID_OPTIONS_VIEW, ID_APP_ABOUT})
+        EXPECT_NE(window.findChild<QAction*>(ObjectName(id)), nullptr) << id;
+    const QList<QAction*> menus = window.findChild<QMenuBar*>()->actions();
+    ASSERT_EQ(menus.size(), 5);
+    EXPECT_EQ(menus[kDataMenuPosition]->text(), "&Data");
+    EXPECT_FALSE(window.windowIcon().isNull());
+}
+
+TEST_F(MainDialogTest, StartWithoutSettingsOpensComOneAndWritesAllNineKeysAtClose)
+{
+    MainDialog& window = Open();
+    EXPECT_EQ(window.windowTitle(), "Ravelin [noname.tcf]");
+    EXPECT_TRUE(window.Port().IsOpen()) << "COM1 is the loopback plug without serial devices";
+    EXPECT_EQ(Label(IDC_COM_LABEL), "COM1");
+    EXPECT_EQ(Label(IDC_BAUD_LABEL), "9600");
+    EXPECT_TRUE(Action(ID_DATA_HEX_MODE)->isChecked());
+    EXPECT_FALSE(Action(ID_DATA_ASCII_FILTER)->isChecked());
+    EXPECT_FALSE(Action(ID_DATA_STORE_RX)->isChecked());
+    EXPECT_EQ(Child<QPushButton>(IDC_STOP)->text(), "Stop");
+    EXPECT_TRUE(Child<QLineEdit>(IDC_COUNTERS)->text().isEmpty());
+    EXPECT_TRUE(messages.shown.empty());
+
+    window.close();
+    EXPECT_FALSE(window.Port().IsOpen());
+    const std::string ini = ReadFileBytes(files.settingsFile);
+    for (const char* line : {"PORT=COM1", "FILE=noname.tcf", "VIEWRXTX=1", "VIEWCMDDATA=0",
+             "VIEWCMDNUM=2", "VIEWTXDATA=1", "VIEWHEX=1", "TXTIMEOUT=500", "TXBLOCKSIZE=256"})
+        EXPECT_NE(ini.find(line), std::string::npos) << line << " in\n" << ini;
+}
+
+TEST_F(MainDialogTest, PortThatCannotOpenIsReportedAndForgotten)
+{
+    WriteFileBytes(files.settingsFile,
+        "[Config]\nPORT=COM3\nVIEWHEX=0\n[Ports]\nCOM3=" + dir.File("no-such-device") + "\n");
+    MainDialog& window = Open();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0], "Error open COM3 !");
+    EXPECT_FALSE(messages.details[0].isEmpty()) << "the reason goes with the message";
+    EXPECT_FALSE(window.Port().IsOpen());
+    EXPECT_EQ(Label(IDC_COM_LABEL), "");
+    EXPECT_EQ(Label(IDC_BAUD_LABEL), "");
+    EXPECT_FALSE(Action(ID_DATA_HEX_MODE)->isChecked());
+
+    // The window works on without a port.
+    QTest::mouseClick(Child<QLabel>(IDC_LINE_MODE), Qt::LeftButton);
+    EXPECT_EQ(Label(IDC_LINE_MODE), "ASC");
+    QTest::mouseClick(Child<QLabel>(IDC_BAUD_LABEL), Qt::LeftButton);
+    EXPECT_EQ(messages.shown.back(), "Select Port, please!");
+
+    window.close();
+    const std::string ini = ReadFileBytes(files.settingsFile);
+    EXPECT_NE(ini.find("PORT=\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("COM3=" + dir.File("no-such-device")), std::string::npos)
+        << "the device map is written back";
+}
+
+TEST_F(MainDialogTest, LayoutFollowsTheClientSizeAndTheWindowKeepsItsMinimum)
+{
+    MainDialog& window = Open();
+    QWidget* client = Child<QWidget>(IDC_DATA_VIEW)->parentWidget();
+    window.resize(600, 500 + (window.height() - client->height()));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(client->size(), QSize(600, 500));
+    EXPECT_EQ(Child<QWidget>(IDC_DATA_VIEW)->geometry(), QRect(329, 34, 253, 417));
+    EXPECT_EQ(Child<QWidget>(IDC_FRAME)->geometry(), QRect(7, 0, 586, 464));
+    EXPECT_EQ(Child<QWidget>(IDC_COMMAND_LIST)->geometry().bottom() + 1, 500 - 128);
+    const struct
+    {
+        int id;
+        int y;
+    } rows[] = {{ID_COMMAND_SEND, 386}, {ID_COMMAND_ADD, 386}, {IDC_COMMAND_LINE, 427},
+        {IDC_LINE_MODE, 427}, {IDC_SEND_LINE, 427}, {IDC_DTR, 474}, {IDC_RI, 474}, {IDC_STOP, 472},
+        {IDC_COUNTERS, 472}, {IDC_BAUD_LABEL, 472}};
+    for (const auto& row : rows)
+        EXPECT_EQ(Child<QWidget>(row.id)->y(), row.y) << row.id;
+
+    window.resize(100, 100);
+    EXPECT_GE(window.width(), 450);
+    EXPECT_GE(window.height(), 400);
+}
+
+TEST_F(MainDialogTest, EnterAndEscapeNeverCloseTheWindow)
+{
+    MainDialog& window = Open();
+    for (const int id : {ID_COMMAND_SEND, IDC_COMMAND_LINE, IDC_COMMAND_LIST}) {
+        Child<QWidget>(id)->setFocus();
+        QTest::keyClick(Child<QWidget>(id), Qt::Key_Escape);
+        QTest::keyClick(Child<QWidget>(id), Qt::Key_Return);
+        EXPECT_TRUE(window.isVisible()) << id;
+    }
+    Child<QWidget>(IDC_COMMAND_LINE)->setFocus();
+    QTest::keyClicks(Child<QWidget>(IDC_COMMAND_LINE), "3A");
+    EXPECT_EQ(Child<QLineEdit>(IDC_COMMAND_LINE)->text(), "3A");
+}
+
+TEST_F(MainDialogTest, ModeLabelStopButtonAndDataMenuToggle)
+{
+    MainDialog& window = Open();
+    EXPECT_EQ(Label(IDC_LINE_MODE), "Hex");
+    QTest::mouseClick(Child<QLabel>(IDC_LINE_MODE), Qt::LeftButton);
+    EXPECT_EQ(Label(IDC_LINE_MODE), "ASC");
+    EXPECT_EQ(window.CommandLineMode(), 1);
+    QTest::mouseClick(Child<QLabel>(IDC_LINE_MODE), Qt::LeftButton);
+    EXPECT_EQ(Label(IDC_LINE_MODE), "HEX");
+
+    QTest::mouseClick(Child<QPushButton>(IDC_STOP), Qt::LeftButton);
+    EXPECT_EQ(Child<QPushButton>(IDC_STOP)->text(), "Run");
+    QTest::mouseClick(Child<QPushButton>(IDC_STOP), Qt::LeftButton);
+    EXPECT_EQ(Child<QPushButton>(IDC_STOP)->text(), "Stop");
+
+    Action(ID_DATA_HEX_MODE)->trigger();
+    EXPECT_EQ(Options().hexMode, 0);
+    EXPECT_FALSE(Action(ID_DATA_HEX_MODE)->isChecked());
+    EXPECT_EQ(window.SetMenuCheck(kDataMenuPosition, ID_DATA_HEX_MODE, 2), 1);
+    EXPECT_EQ(window.SetMenuCheck(kDataMenuPosition, ID_DATA_HEX_MODE, 1), 1);
+    EXPECT_EQ(window.SetMenuCheck(kDataMenuPosition, ID_DATA_HEX_MODE, 0), 0);
+}
+
+TEST_F(MainDialogTest, SaveDataFileWritesTheViewsLinesAndRefusesAnEmptyView)
+{
+    Open();
+    Action(ID_DATA_SAVE)->trigger();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0], "Data list empty!");
+
+    auto& view = *Child<DataView>(IDC_DATA_VIEW);
+    view.AppendText("100% done\n");
+    const std::string log = dir.File("saved.log");
+    AnswerFileDialog(log);
+    Action(ID_DATA_SAVE)->trigger();
+    EXPECT_EQ(ReadFileBytes(log), "100% done\n\n");
+
+    AnswerFileDialog(dir.File("missing/saved.log"));
+    Action(ID_DATA_SAVE)->trigger();
+    EXPECT_EQ(messages.shown.back(), "Error open file!");
+
+    QTest::mouseClick(Child<QPushButton>(ID_DATA_CLEAR), Qt::LeftButton);
+    EXPECT_EQ(view.LineCount(), 1);
+}

@@ -1,0 +1,39 @@
+#include "terminal/Capture.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+TEST(CaptureFile, KeepsExactlyTheBytesOfTheLatestCapture)
+{
+    TempDir dir;
+    const auto path = dir.File("rxlog.bin");
+    CaptureFile capture;
+    ASSERT_TRUE(capture.Open(path));
+    capture.Write("old", 3);
+    capture.Close();
+
+    ASSERT_TRUE(capture.Open(path));
+    capture.Write("abc", 3);
+    capture.Write("\0\xFF", 2);
+    capture.Close();
+    EXPECT_EQ(ReadFileBytes(path), std::string("abc\0\xFF", 5));
+}
+
+TEST(CaptureFile, UncreatableFileWritesNothing)
+{
+    TempDir dir;
+    CaptureFile capture;
+    EXPECT_FALSE(capture.Open(dir.File("missing/rxlog.bin")));
+    EXPECT_FALSE(capture.IsOpen());
+    capture.Write("abc", 3); // must be a no-op, not a crash
+    EXPECT_FALSE(std::filesystem::exists(dir.File("missing")));
+}
+
+TEST(LogFile, WritesEachLineWithLineFeedUnchanged)
+{
+    TempDir dir;
+    const auto path = dir.File("test.log");
+    ASSERT_TRUE(WriteLogFile(path, {"100% %s %d", "", std::string(9000, 'x')}));
+    EXPECT_EQ(ReadFileBytes(path), "100% %s %d\n\n" + std::string(8000, 'x') + "\n");
+    EXPECT_FALSE(WriteLogFile(dir.File("missing/test.log"), {"a"}));
+}
