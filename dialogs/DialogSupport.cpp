@@ -123,10 +123,16 @@ std::optional<uint32_t> ParseUnsignedField(const QString& field)
     return static_cast<uint32_t>(value);
 }
 
-std::optional<uint32_t> ReadUnsignedField(QLineEdit* edit, uint32_t maximum, const char* message)
+std::optional<uint32_t> UnsignedFieldValue(const QLineEdit* edit, uint32_t maximum)
 {
     const std::optional<uint32_t> value = ParseUnsignedField(edit->text());
-    if (value && *value <= maximum)
+    return value && *value <= maximum ? value : std::nullopt;
+}
+
+std::optional<uint32_t> ReadUnsignedField(QLineEdit* edit, uint32_t maximum, const char* message)
+{
+    const std::optional<uint32_t> value = UnsignedFieldValue(edit, maximum);
+    if (value)
         return value;
     ShowMessage("%s", message);
     edit->setFocus(Qt::OtherFocusReason);

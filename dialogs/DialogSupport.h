@@ -75,8 +75,11 @@ int AtoiText(const QString& text);
 // Values beyond 32 bits saturate. Nothing when the text does not have that form.
 std::optional<uint32_t> ParseUnsignedField(const QString& text);
 
-// Reads edit with ParseUnsignedField and checks that the value is at most maximum. When it is
-// not, shows message, gives the edit the focus with its text selected, and returns nothing.
+// The value of edit read with ParseUnsignedField when it is at most maximum.
+std::optional<uint32_t> UnsignedFieldValue(const QLineEdit* edit, uint32_t maximum);
+
+// UnsignedFieldValue; when there is none, shows message and gives the edit the focus with its
+// text selected, so that the user can correct it.
 std::optional<uint32_t> ReadUnsignedField(QLineEdit* edit, uint32_t maximum, const char* message);
 
 // The messages of a refused number field.

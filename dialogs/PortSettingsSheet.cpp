@@ -53,6 +53,7 @@ template <std::size_t N> int32_t ValueForIndex(const int32_t (&values)[N], int i
 
 // Base clock of the divisor computation of the "Real" field.
 constexpr int32_t kBaseRate = 115200;
+constexpr uint32_t kMaxEventChar = 255;
 // Longest "Define" text that is read.
 constexpr int kDefineTextLength = 255;
 
@@ -265,9 +266,15 @@ void PortEventsPage::EnableEventChar()
     charEdit_->setEnabled(enabled);
 }
 
+bool PortEventsPage::HasValidEventChar() const
+{
+    return UnsignedFieldValue(charEdit_, kMaxEventChar).has_value();
+}
+
 bool PortEventsPage::Validate()
 {
-    const std::optional<uint32_t> value = ReadUnsignedField(charEdit_, 255, kByteIntegerMessage);
+    const std::optional<uint32_t> value
+        = ReadUnsignedField(charEdit_, kMaxEventChar, kByteIntegerMessage);
     if (!value)
         return false;
     eventChar_ = static_cast<uint8_t>(*value);
@@ -312,8 +319,11 @@ void PortSettingsSheet::OnPageChanged(int index)
 {
     // Leaving the events page checks its event character; a bad one keeps the page.
     const int left = std::exchange(currentPage_, index);
-    if (tabs_->widget(left) == events_ && !events_->Validate())
+    if (tabs_->widget(left) == events_ && !events_->HasValidEventChar()) {
+        // Back on the page first, so that the refused field keeps the focus and selection.
         tabs_->setCurrentIndex(left);
+        events_->Validate();
+    }
 }
 
 void PortSettingsSheet::accept()

@@ -65,6 +65,8 @@ public:
     explicit PortEventsPage(CComPort& port, QWidget* parent = nullptr);
 
     bool IsOpened() const { return opened_; }
+    // Whether the event character field holds a number from 0 to 255.
+    bool HasValidEventChar() const;
     // Checks the event character field; on a bad value shows the message, focuses the field
     // and answers false.
     bool Validate();

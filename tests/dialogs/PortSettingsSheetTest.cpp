@@ -256,9 +256,12 @@ TEST_F(PortSettingsSheetTest, EventCharacterOutOfRangeIsRefused)
     EXPECT_EQ(line.port.GetBaudRate(), 9600);
 
     // By leaving the page: the message, and the page stays.
+    eventChar->deselect();
     Tabs(sheet)->setCurrentIndex(0);
     EXPECT_EQ(messages.texts.size(), 2);
     EXPECT_EQ(Tabs(sheet)->currentIndex(), 1);
+    QTRY_VERIFY(eventChar->hasFocus());
+    EXPECT_EQ(eventChar->selectedText(), "300");
 
     // Letters cannot be typed; an empty field is refused like a number out of range.
     Type(sheet, IDC_EVENT_CHAR, "a");
