@@ -1,8 +1,11 @@
 #include "controls/DataView.h"
 
+#include "resources/Ids.h"
+
 #include <QClipboard>
 #include <QColorDialog>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QMenu>
@@ -17,22 +20,6 @@
 #include <cstring>
 
 namespace {
-
-// Identifiers of the context menu 12010 and its commands.
-constexpr int IDR_DATA_VIEW_MENU = 12010;
-constexpr int ID_EDIT_CUT = 12031;
-constexpr int ID_EDIT_COPY = 12032;
-constexpr int ID_EDIT_PASTE = 12033;
-constexpr int ID_EDIT_SELECT_ALL = 12034;
-constexpr int ID_EDIT_BOLD = 12040;
-constexpr int ID_EDIT_ITALIC = 12041;
-constexpr int ID_EDIT_UNDERLINE = 12042;
-constexpr int ID_EDIT_COLOR = 12043;
-
-QString ObjectNameOf(int id)
-{
-    return QString::number(id);
-}
 
 QColor ColorFromColorRef(COLORREF color)
 {
@@ -65,6 +52,25 @@ QTextCharFormat ToTextFormat(const CHARFORMAT& format)
     return result;
 }
 
+// The attributes of format that an append applies, alone: an automatic colour is no colour of the
+// run's own, and a plain run has no attributes at all.
+CHARFORMAT RunFormat(const CHARFORMAT& format)
+{
+    CHARFORMAT result;
+    result.dwMask = format.dwMask & (CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_COLOR);
+    if (format.dwEffects & CFE_AUTOCOLOR) {
+        result.dwMask &= ~CFM_COLOR;
+    }
+    result.dwEffects = format.dwEffects & result.dwMask;
+    result.crTextColor = (result.dwMask & CFM_COLOR) ? (format.crTextColor & 0xFFFFFF) : 0;
+    return result;
+}
+
+bool SameFormat(const CHARFORMAT& a, const CHARFORMAT& b)
+{
+    return a.dwMask == b.dwMask && a.dwEffects == b.dwEffects && a.crTextColor == b.crTextColor;
+}
+
 // Effects and colour of one run of text; an automatic colour reports autoColor.
 CHARFORMAT FromTextFormat(const QTextCharFormat& format, const QColor& autoColor)
 {
@@ -95,7 +101,6 @@ DataView::DataView(QWidget* parent)
 {
     setReadOnly(true);
     setUndoRedoEnabled(false);
-    setMaximumBlockCount(kMaxLines);
     flushTimer_.setSingleShot(true);
     flushTimer_.setInterval(kFlushDelay);
     connect(&flushTimer_, &QTimer::timeout, this, &DataView::Flush);
@@ -105,36 +110,31 @@ DataView::~DataView() = default;
 
 bool DataView::AppendText(const char* text)
 {
-    Append(text, QTextCharFormat());
+    Append(text, CHARFORMAT());
     return true;
 }
 
 bool DataView::AppendFormattedText(const char* text, const CHARFORMAT& format)
 {
     const bool accepted = format.cbSize == kCharFormatSize;
-    Append(text, accepted ? ToTextFormat(format) : QTextCharFormat());
+    Append(text, accepted ? RunFormat(format) : CHARFORMAT());
     return accepted;
 }
 
-void DataView::Append(const char* text, const QTextCharFormat& format)
+void DataView::Append(const char* text, const CHARFORMAT& format)
 {
     const std::size_t length = text ? std::strlen(text) : 0;
     if (length == 0) {
         return;
     }
-    if (queue_.empty() || queue_.back().format != format) {
-        queue_.push_back(Run {format, QString()});
-    }
-    QString& queued = queue_.back().text;
     // Room for every byte and a continuation break after each full line.
-    const qsizetype needed
-        = queued.size() + static_cast<qsizetype>(length + length / kMaxLineLength + 1);
-    if (queued.capacity() < needed) {
-        queued.reserve(std::max(needed, 2 * queued.capacity()));
+    const qsizetype start = queuedText_.size();
+    const qsizetype needed = start + static_cast<qsizetype>(length + length / kMaxLineLength + 1);
+    if (queuedText_.capacity() < needed) {
+        queuedText_.reserve(std::max(needed, 2 * queuedText_.capacity()));
     }
-    const qsizetype start = queued.size();
-    queued.resize(needed);
-    QChar* out = queued.data() + start;
+    queuedText_.resize(needed);
+    QChar* out = queuedText_.data() + start;
     for (std::size_t i = 0; i < length; ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
         if (byte == '\n' && endsWithCarriageReturn_) {
@@ -156,13 +156,19 @@ void DataView::Append(const char* text, const QTextCharFormat& format)
         *out++ = QLatin1Char(static_cast<char>(byte));
         ++lastLineLength_;
     }
-    const qsizetype added = (out - queued.data()) - start;
-    queued.resize(start + added);
-    queuedCharacters_ += added;
+    const qsizetype added = (out - queuedText_.constData()) - start;
+    queuedText_.resize(start + added);
+    if (added > 0) {
+        if (!queuedSpans_.empty() && SameFormat(queuedSpans_.back().format, format)) {
+            queuedSpans_.back().length += added;
+        } else {
+            queuedSpans_.push_back(Span {format, added});
+        }
+    }
 
     // However long the caller appends without returning to the event loop, the queue holds no
     // more than the view could show.
-    if (queuedCharacters_ > kMaxCharacters + kMaxCharacters / 2
+    if (queuedText_.size() > kMaxCharacters + kMaxCharacters / 2
         || queuedLineBreaks_ > kMaxLines + kMaxLines / 2) {
         TrimQueue();
     }
@@ -175,60 +181,67 @@ void DataView::Append(const char* text, const QTextCharFormat& format)
 // the document holds.
 void DataView::TrimQueue()
 {
-    qsizetype characters = queuedCharacters_;
-    qsizetype lineBreaks = queuedLineBreaks_;
-    auto run = queue_.begin();
-    qsizetype offset = 0;
-    bool withinLine = false;
-    while (run != queue_.end()
-        && (withinLine || characters > kMaxCharacters || lineBreaks >= kMaxLines)) {
-        const qsizetype lineFeed = run->text.indexOf(QLatin1Char('\n'), offset);
-        if (lineFeed < 0) {
-            characters -= run->text.size() - offset;
-            ++run;
-            offset = 0;
-            withinLine = true;
-            continue;
+    const QLatin1Char lineFeed('\n');
+    qsizetype cut = 0;
+    if (queuedText_.size() > kMaxCharacters) {
+        // A line is never longer than kMaxLineLength, so a line starts in the last kMaxCharacters.
+        cut = queuedText_.indexOf(lineFeed, queuedText_.size() - kMaxCharacters - 1) + 1;
+    }
+    queuedLineBreaks_ -= QStringView(queuedText_).first(cut).count(lineFeed);
+    while (queuedLineBreaks_ >= kMaxLines) {
+        cut = queuedText_.indexOf(lineFeed, cut) + 1;
+        --queuedLineBreaks_;
+    }
+    queuedText_.remove(0, cut);
+    auto span = queuedSpans_.begin();
+    for (qsizetype dropped = cut; dropped > 0;) {
+        if (span->length <= dropped) {
+            dropped -= span->length;
+            ++span;
+        } else {
+            span->length -= dropped;
+            dropped = 0;
         }
-        characters -= lineFeed + 1 - offset;
-        --lineBreaks;
-        offset = lineFeed + 1;
-        withinLine = false;
     }
-    if (run != queue_.end()) {
-        run->text.remove(0, offset);
-    } else {
-        lastLineLength_ = 0;
-    }
-    queue_.erase(queue_.begin(), run);
-    queuedCharacters_ = characters;
-    queuedLineBreaks_ = lineBreaks;
+    queuedSpans_.erase(queuedSpans_.begin(), span);
     replaceDocument_ = true;
 }
 
 void DataView::Flush()
 {
     flushTimer_.stop();
-    if (queue_.empty() && !replaceDocument_) {
+    if (queuedSpans_.empty() && !replaceDocument_) {
         return;
     }
-    if (queuedCharacters_ > kMaxCharacters || queuedLineBreaks_ >= kMaxLines) {
+    QElapsedTimer took;
+    took.start();
+    if (queuedText_.size() > kMaxCharacters || queuedLineBreaks_ >= kMaxLines) {
         TrimQueue();
     }
     QTextCursor cursor(document());
     cursor.beginEditBlock();
     if (replaceDocument_) {
-        cursor.select(QTextCursor::Document);
+        cursor.setPosition(EndPosition(), QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
     }
-    cursor.movePosition(QTextCursor::End);
-    for (const Run& run : queue_) {
-        cursor.insertText(run.text, run.format);
+    cursor.setPosition(EndPosition());
+    // The few formats of a batch, each made once.
+    std::vector<std::pair<CHARFORMAT, QTextCharFormat>> formats;
+    qsizetype at = 0;
+    for (const Span& span : queuedSpans_) {
+        auto known = std::find_if(formats.begin(), formats.end(),
+            [&span](const auto& entry) { return SameFormat(entry.first, span.format); });
+        if (known == formats.end()) {
+            known = formats.insert(formats.end(), {span.format, ToTextFormat(span.format)});
+        }
+        cursor.insertText(
+            QString::fromRawData(queuedText_.constData() + at, span.length), known->second);
+        at += span.length;
     }
     TrimDocument(cursor);
     cursor.endEditBlock();
-    queue_.clear();
-    queuedCharacters_ = 0;
+    queuedText_.clear();
+    queuedSpans_.clear();
     queuedLineBreaks_ = 0;
     replaceDocument_ = false;
     lastLineLength_ = document()->lastBlock().length() - 1;
@@ -236,29 +249,41 @@ void DataView::Flush()
     // An append removes the user's selection and leaves the insertion point at the end.
     QTextCursor current = textCursor();
     if (current.hasSelection() || !current.atEnd()) {
-        current.movePosition(QTextCursor::End);
+        current.setPosition(EndPosition());
         setTextCursor(current);
     }
     ShowEnd();
+
+    // Under a flood of data the next batch waits in proportion to what this one cost, so the view
+    // never takes more than about a quarter of the time; batches then grow up to the bounds, and
+    // text that could never show is dropped while still queued.
+    flushTimer_.setInterval(
+        std::max(kFlushDelay, std::chrono::milliseconds(kFlushSpacing * took.elapsed())));
 }
 
-// The line bound is kept by the document itself (maximumBlockCount); this drops the oldest whole
-// lines beyond the character bound.
+// Drops the oldest whole lines beyond the bounds. Only positions are set here: a cursor that
+// moves by blocks would lay out every block it passes.
 void DataView::TrimDocument(QTextCursor& cursor)
 {
-    QTextDocument* doc = document();
-    const int excess = doc->characterCount() - kMaxCharacters;
-    if (excess <= 0) {
+    const QTextDocument* doc = document();
+    const int excessCharacters = doc->characterCount() - kMaxCharacters;
+    const int excessLines = doc->blockCount() - kMaxLines;
+    if (excessCharacters <= 0 && excessLines <= 0) {
         return;
     }
-    const QTextBlock firstKept = doc->findBlock(excess - 1).next();
-    if (!firstKept.isValid()) {
-        return;
+    int firstKept = excessLines > 0 ? doc->findBlockByNumber(excessLines).position() : 0;
+    if (excessCharacters > 0) {
+        const QTextBlock last = doc->findBlock(excessCharacters - 1).next();
+        firstKept = std::max(firstKept, last.isValid() ? last.position() : 0);
     }
     cursor.setPosition(0);
-    cursor.setPosition(firstKept.position(), QTextCursor::KeepAnchor);
+    cursor.setPosition(firstKept, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
-    cursor.movePosition(QTextCursor::End);
+}
+
+int DataView::EndPosition() const
+{
+    return document()->characterCount() - 1;
 }
 
 void DataView::ScrollToEnd()
@@ -293,8 +318,8 @@ std::string DataView::LineText(int index)
 void DataView::SetText(const char* text)
 {
     flushTimer_.stop();
-    queue_.clear();
-    queuedCharacters_ = 0;
+    queuedText_.clear();
+    queuedSpans_.clear();
     queuedLineBreaks_ = 0;
     replaceDocument_ = false;
     endsWithCarriageReturn_ = false;
@@ -305,10 +330,10 @@ void DataView::SetText(const char* text)
 std::unique_ptr<QMenu> DataView::CreateContextMenu()
 {
     auto menu = std::make_unique<QMenu>(QStringLiteral("&Edit"), this);
-    menu->setObjectName(ObjectNameOf(IDR_DATA_VIEW_MENU));
+    menu->setObjectName(ObjectName(IDR_DATA_VIEW_MENU));
     const auto add = [this, &menu](int id, const char* text, auto handler) {
         QAction* action = menu->addAction(QString::fromLatin1(text));
-        action->setObjectName(ObjectNameOf(id));
+        action->setObjectName(ObjectName(id));
         connect(action, &QAction::triggered, this, handler);
     };
     add(ID_EDIT_CUT, "Cu&t\tCtrl+X", &DataView::cut);
@@ -331,7 +356,7 @@ void DataView::UpdateContextMenu(QMenu& menu)
     const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
     const bool clipboardHasText = clipboard && clipboard->hasText();
     const auto enable = [&menu](int id, bool enabled) {
-        menu.findChild<QAction*>(ObjectNameOf(id))->setEnabled(enabled);
+        menu.findChild<QAction*>(ObjectName(id))->setEnabled(enabled);
     };
     enable(ID_EDIT_CUT, !isReadOnly() && hasSelection);
     enable(ID_EDIT_COPY, hasSelection);

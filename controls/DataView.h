@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QPlainTextEdit>
-#include <QTextCharFormat>
 #include <QTimer>
 
 #include <chrono>
@@ -55,11 +54,14 @@ class DataView : public QPlainTextEdit
 
 public:
     static constexpr int kMaxLines = 20000;
-    static constexpr int kMaxCharacters = 2000000;
+    static constexpr int kMaxCharacters = 1000000;
     // The log reads at most this many characters of a line, so a longer one is continued on the
     // next line rather than cut; it also bounds the cost of laying out the line being appended to.
     static constexpr int kMaxLineLength = 8000;
+    // Queued appends reach the document this long after the first of them at the soonest, and
+    // kFlushSpacing times as long as the previous batch took, when that is longer.
     static constexpr std::chrono::milliseconds kFlushDelay {10};
+    static constexpr int kFlushSpacing = 3;
 
     explicit DataView(QWidget* parent = nullptr);
     ~DataView() override;
@@ -101,23 +103,26 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    struct Run
+    // A stretch of the queued text in one format (as RunFormat gives it).
+    struct Span
     {
-        QTextCharFormat format;
-        QString text;
+        CHARFORMAT format;
+        qsizetype length;
     };
 
-    void Append(const char* text, const QTextCharFormat& format);
+    void Append(const char* text, const CHARFORMAT& format);
     void TrimQueue();
     void TrimDocument(QTextCursor& cursor);
+    int EndPosition() const;
     void ShowEnd();
     void ShowContextMenu(const QPoint& globalPos);
     void UpdateContextMenu(QMenu& menu);
     CHARFORMAT SelectionCharFormat() const;
     void ApplyToSelection(const CHARFORMAT& format);
 
-    std::vector<Run> queue_;
-    qsizetype queuedCharacters_ = 0;
+    // Appended text not yet in the document: bytes as characters, line breaks as line feeds.
+    QString queuedText_;
+    std::vector<Span> queuedSpans_;
     qsizetype queuedLineBreaks_ = 0;
     // The queue alone fills the view: the document's text goes at the next flush.
     bool replaceDocument_ = false;

@@ -158,3 +158,14 @@ constexpr int IDD_PROGRESS = 103;
 constexpr int IDC_PROGRESS_MESSAGE = 137; // speed or error text
 constexpr int IDC_PROGRESS_BAR = 5104;
 constexpr int IDC_PROGRESS_EDIT = 1481; // hidden multi-line edit
+
+// ---- Data view context menu 12010 (its first popup, "&Edit") -------------------------------
+constexpr int IDR_DATA_VIEW_MENU = 12010;
+constexpr int ID_EDIT_CUT = 12031;
+constexpr int ID_EDIT_COPY = 12032;
+constexpr int ID_EDIT_PASTE = 12033;
+constexpr int ID_EDIT_SELECT_ALL = 12034;
+constexpr int ID_EDIT_BOLD = 12040;
+constexpr int ID_EDIT_ITALIC = 12041;
+constexpr int ID_EDIT_UNDERLINE = 12042;
+constexpr int ID_EDIT_COLOR = 12043;
