@@ -15,7 +15,6 @@
 #include "serial/DeviceMap.h"
 #include "serial/DeviceWatcher.h"
 #include "terminal/DataDisplay.h"
-#include "terminal/TypedCharSender.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -61,38 +60,6 @@ public:
 private:
     uint32_t wParam_;
     intptr_t lParam_;
-};
-
-// The port as the command file loader reaches it.
-class CommandFilePortAdapter : public CommandFilePort
-{
-public:
-    explicit CommandFilePortAdapter(CComPort& port)
-        : port_(port)
-    { }
-    uint32_t SetLineParameters(
-        uint32_t baudRate, uint8_t dataBits, uint8_t parity, uint8_t stopBits) override
-    {
-        return port_.SetLineParameters(baudRate, dataBits, parity, stopBits);
-    }
-    uint32_t SetHandshaking(int32_t mode) override { return port_.SetHandshaking(mode); }
-    int32_t GetBaudRate() override { return port_.GetBaudRate(); }
-    int32_t GetDataBits() override { return port_.GetDataBits(); }
-    int32_t GetParity() override { return port_.GetParity(); }
-    int32_t GetStopBits() override { return port_.GetStopBits(); }
-    int32_t GetHandshaking() override { return port_.GetHandshaking(); }
-
-private:
-    CComPort& port_;
-};
-
-class MessageBoxSink : public MessageSink
-{
-public:
-    void ShowMessage(const std::string& text) override
-    {
-        ShowMessageWithDetails(QString::fromLocal8Bit(text.c_str()), QString());
-    }
 };
 
 // A control's rectangle in the client area, template dialog units turned into pixels.
@@ -165,6 +132,7 @@ MainDialog::MainDialog(MainDialogFiles files, QWidget* parent)
 
     CreateMenu();
     CreateControls();
+    ConnectCommands();
     display_ = std::make_unique<DataDisplay>(*dataView_);
     receive_ = std::make_unique<ReceivePath>(port_, *display_, capture_, counters_, *this);
     setMinimumSize(kMinimumWidth, kMinimumHeight);
@@ -204,8 +172,7 @@ void MainDialog::CreateMenu()
     QMenu* dataMenu = menuBar_->addMenu(QStringLiteral("&Data"));
     connect(AddAction(dataMenu, ID_DATA_CLEAR, "&Clear"), &QAction::triggered, this,
         &MainDialog::OnClear);
-    connect(AddAction(dataMenu, ID_DATA_BREAK, "Break"), &QAction::triggered, this,
-        [this] { port_.SendBreak(); });
+    AddAction(dataMenu, ID_DATA_BREAK, "Break");
     dataMenu->addSeparator();
     for (const int id : {ID_DATA_HEX_MODE, ID_DATA_ASCII_FILTER, ID_DATA_STORE_RX}) {
         const char* text = id == ID_DATA_HEX_MODE ? "Hex Mode"
@@ -381,16 +348,8 @@ void MainDialog::Initialize()
     if (openError != 0)
         portName_.clear();
 
-    CommandFilePortAdapter portAdapter(port_);
-    MessageBoxSink messages;
-    if (commands_.filePath.empty()
-        || LoadCommandFile(commands_.filePath, Options().hexMode != 0, commands_,
-               CurrentHandshaking(), portAdapter, messages)
-            != 0)
-        ResetCommandFile(commands_);
-    RebuildCommandList();
+    LoadStoredCommands();
     UpdateHandshakeControls();
-    SetTitle();
     ExtendEventMask();
     ShowBaudRate();
     ShowPortName(portName_);
@@ -439,24 +398,9 @@ void MainDialog::ExtendEventMask()
     port_.SetEventMask(port_.GetEventMask() | kModemLineEvents);
 }
 
-void MainDialog::SetTitle()
+void MainDialog::SetTitle(const std::string& path)
 {
-    setWindowTitle(
-        QString::fromLocal8Bit(("Ravelin [" + PathFileName(commands_.filePath) + "]").c_str()));
-}
-
-void MainDialog::RebuildCommandList()
-{
-    const TerminalOptions& options = Options();
-    commandList_->clear();
-    const int count = std::min(commands_.commands.Count(), kMaxCommandLines);
-    for (int i = 0; i < count; ++i) {
-        commandList_->addItem(QString::fromLocal8Bit(CommandLineText(commands_.commands.At(i), i,
-            commands_.listShowsText, options.showCommandNumbers != 0, options.showCommandData != 0)
-                                                         .c_str()));
-    }
-    if (count > 0)
-        commandList_->setCurrentRow(0);
+    setWindowTitle(QString::fromLocal8Bit(("Ravelin [" + PathFileName(path) + "]").c_str()));
 }
 
 void MainDialog::ReadControls()
@@ -598,12 +542,17 @@ bool MainDialog::HandleKey(QWidget* target, QKeyEvent* event)
             return false;
         event->accept();
         if (event->type() == QEvent::KeyPress && virtualKey != 0) {
-            SendTypedChar(port_, *display_, counters_,
+            transmit_.SendTypedChar(
                 TypedCharacter(virtualKey, event->modifiers() & Qt::ShiftModifier));
         }
         return true;
     }
     if (virtualKey == VK_ESCAPE) {
+        event->accept();
+        return true;
+    }
+    // A hot key is taken only when it sent a command; otherwise the focused control gets it.
+    if (event->type() == QEvent::KeyPress && focus != commandLine_ && SendHotKey(virtualKey)) {
         event->accept();
         return true;
     }

@@ -5,6 +5,7 @@
 #include "serial/SerialWnd.h"
 #include "terminal/Capture.h"
 #include "terminal/ReceivePath.h"
+#include "terminal/TransmitEngine.h"
 
 #include <QDialog>
 
@@ -42,7 +43,7 @@ MainDialogFiles DefaultMainDialogFiles();
 // into this window's event queue, and runs the receive path on them. Its initialisation step
 // (settings, port, command file) runs when it is first shown, its destroy step (settings
 // written, port closed) when it closes.
-class MainDialog : public QDialog, public PostTarget, public ReceiveWindow
+class MainDialog : public QDialog, public PostTarget, public ReceiveWindow, public TransmitHost
 {
     Q_OBJECT
 
@@ -74,14 +75,27 @@ public:
 
     // What the transmit path and the dialogs work on.
     CSerialWnd& Port() { return port_; }
-    CommandSet& Commands() { return commands_; }
+    CommandSet& Commands() override { return commands_; }
     DataDisplay& Display() { return *display_; }
     ByteCounters& Counters() { return counters_; }
     const std::string& PortName() const { return portName_; }
     // 0: the command line is in the hex form, 1: it is text.
-    int CommandLineMode() const { return commandLineMode_; }
-    // Fills the command list box from the commands and selects the first line.
+    int CommandLineMode() const override { return commandLineMode_; }
+    // Fills the command list box from the commands, one line per command; no line is selected.
     void RebuildCommandList();
+
+    // The window as the transmit engine reaches it (MainDialogCommands.cpp).
+    uint32_t WriteByte(uint8_t byte, uint32_t timeoutMs) override;
+    void SendBreak() override;
+    void AppendText(const char* text, COLORREF color) override;
+    void AppendLineFeed() override;
+    void ReportPortError(uint32_t code) override;
+    void ResetTiming() override;
+    void CountTransmitted(uint32_t bytes) override;
+    int CommandListLines() const override;
+    int SelectedCommand() const override;
+    void SelectCommand(int index) override;
+    std::string CommandLineText() const override;
 
 protected:
     bool event(QEvent* event) override;
@@ -102,7 +116,27 @@ private:
     void Destroy();
     uint32_t OpenPort();
     void ExtendEventMask();
-    void SetTitle();
+    // "Ravelin [<file name of path>]".
+    void SetTitle(const std::string& path);
+
+    // The command side of the window (MainDialogCommands.cpp).
+    void ConnectCommands();
+    // Appends the list box line of the command at index.
+    void AddCommandLine(int index);
+    // Loads a command file and shows it: list, baud rate, title, first line selected, line
+    // controls. Returns LoadCommandFile's result; a file that cannot be read changes nothing.
+    int LoadCommands(const std::string& path);
+    // The start-up load of the stored command file; a new set when there is none or it fails.
+    void LoadStoredCommands();
+    void OnNew();
+    void OnOpen();
+    void OnSaveAs();
+    void OnAdd();
+    void OnEdit();
+    void OnDelete();
+    void OnTerminator();
+    // Sends the command of a hot key ("1" to "9", "A" to "D"); true when one was sent.
+    bool SendHotKey(int virtualKey);
     void ReadControls();
     void PushValues();
 
@@ -127,6 +161,7 @@ private:
     bool capturing_ = false;
     CaptureFile capture_;
     ByteCounters counters_;
+    TransmitEngine transmit_ {*this};
     // Line states bound to the check boxes DTR, DSR, CTS, RTS, the Stop button, CD and RI.
     int32_t dtr_ = 0;
     int32_t dsr_ = 0;

@@ -1,0 +1,297 @@
+// The main window's command side: the command list box, the command editing commands, the
+// command files, and the window as the transmit engine sees it.
+#include "app/MainDialog.h"
+
+#include "app/MessageBox.h"
+#include "app/Paths.h"
+#include "app/TerminalOptions.h"
+#include "commands/EditCommandDialog.h"
+#include "resources/Ids.h"
+#include "terminal/DataDisplay.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace {
+
+const QStringList kCommandFileFilters
+    = {QStringLiteral("Terminal Command files (*.tcf)"), QStringLiteral("All Files (*.*)")};
+
+// The port as the command file reader and writer reach it.
+class CommandFilePortAdapter : public CommandFilePort
+{
+public:
+    explicit CommandFilePortAdapter(CComPort& port)
+        : port_(port)
+    { }
+    uint32_t SetLineParameters(
+        uint32_t baudRate, uint8_t dataBits, uint8_t parity, uint8_t stopBits) override
+    {
+        return port_.SetLineParameters(baudRate, dataBits, parity, stopBits);
+    }
+    uint32_t SetHandshaking(int32_t mode) override { return port_.SetHandshaking(mode); }
+    int32_t GetBaudRate() override { return port_.GetBaudRate(); }
+    int32_t GetDataBits() override { return port_.GetDataBits(); }
+    int32_t GetParity() override { return port_.GetParity(); }
+    int32_t GetStopBits() override { return port_.GetStopBits(); }
+    int32_t GetHandshaking() override { return port_.GetHandshaking(); }
+
+private:
+    CComPort& port_;
+};
+
+class MessageBoxSink : public MessageSink
+{
+public:
+    void ShowMessage(const std::string& text) override
+    {
+        ShowMessageWithDetails(QString::fromLocal8Bit(text.c_str()), QString());
+    }
+};
+
+bool HexMode()
+{
+    return Options().hexMode != 0;
+}
+
+// A file dialog over command files, starting at the current command file.
+void PrepareCommandFileDialog(QFileDialog& chooser, const std::string& path)
+{
+    chooser.setNameFilters(kCommandFileFilters);
+    chooser.selectFile(QString::fromLocal8Bit(path.c_str()));
+}
+
+std::string ChosenPath(const QFileDialog& chooser)
+{
+    return chooser.selectedFiles().front().toLocal8Bit().toStdString();
+}
+
+} // namespace
+
+void MainDialog::ConnectCommands()
+{
+    const auto onCommand = [this](int id, auto handler) {
+        connect(FindAction(id), &QAction::triggered, this, handler);
+        if (auto* button = client_->findChild<QPushButton*>(ObjectName(id)))
+            connect(button, &QPushButton::clicked, this, handler);
+    };
+    onCommand(ID_FILE_NEW, [this] { OnNew(); });
+    onCommand(ID_FILE_OPEN, [this] { OnOpen(); });
+    onCommand(ID_FILE_SAVE_AS, [this] { OnSaveAs(); });
+    onCommand(ID_COMMAND_ADD, [this] { OnAdd(); });
+    onCommand(ID_COMMAND_EDIT, [this] { OnEdit(); });
+    onCommand(ID_COMMAND_DELETE, [this] { OnDelete(); });
+    onCommand(ID_COMMAND_TERMINATOR, [this] { OnTerminator(); });
+    onCommand(ID_COMMAND_SEND, [this] { transmit_.SendCommand(); });
+    onCommand(ID_COMMAND_SEND_ALL, [this] { transmit_.SendAll(); });
+    onCommand(ID_DATA_BREAK, [this] { transmit_.SendBreak(); });
+    connect(client_->findChild<QPushButton*>(ObjectName(IDC_SEND_LINE)), &QPushButton::clicked,
+        this, [this] { transmit_.SendCommandLine(); });
+    connect(
+        commandList_, &QListWidget::itemDoubleClicked, this, [this] { transmit_.SendCommand(); });
+}
+
+void MainDialog::AddCommandLine(int index)
+{
+    // The list box shows the first kMaxCommandLines commands only.
+    if (index >= kMaxCommandLines)
+        return;
+    const TerminalOptions& options = Options();
+    const std::string line = ::CommandLineText(commands_.commands.At(index), index,
+        commands_.listShowsText, options.showCommandNumbers != 0, options.showCommandData != 0);
+    commandList_->addItem(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
+}
+
+void MainDialog::RebuildCommandList()
+{
+    commandList_->clear();
+    for (int i = 0; i < commands_.commands.Count(); ++i)
+        AddCommandLine(i);
+}
+
+int MainDialog::LoadCommands(const std::string& path)
+{
+    // A file that cannot be read changes nothing, the title included.
+    if (!QFileInfo(QString::fromLocal8Bit(path.c_str())).isReadable())
+        return 1;
+    CommandFilePortAdapter port(port_);
+    MessageBoxSink messages;
+    const int result
+        = LoadCommandFile(path, HexMode(), commands_, CurrentHandshaking(), port, messages);
+    RebuildCommandList();
+    ShowBaudRate();
+    // After an error the title already names the new file, while the path stays the old one.
+    SetTitle(path);
+    commandList_->setCurrentRow(0);
+    UpdateHandshakeControls();
+    RefreshModemLines();
+    return result;
+}
+
+void MainDialog::LoadStoredCommands()
+{
+    if (commands_.filePath.empty() || LoadCommands(commands_.filePath) != 0) {
+        ResetCommandFile(commands_);
+        RebuildCommandList();
+        SetTitle(commands_.filePath);
+    }
+}
+
+void MainDialog::OnNew()
+{
+    if (!AskConfirmation(QStringLiteral("Delete all commands?")))
+        return;
+    ResetCommandFile(commands_);
+    RebuildCommandList();
+    SetTitle(commands_.filePath);
+}
+
+void MainDialog::OnOpen()
+{
+    QFileDialog chooser(this);
+    chooser.setAcceptMode(QFileDialog::AcceptOpen);
+    chooser.setFileMode(QFileDialog::ExistingFile);
+    PrepareCommandFileDialog(chooser, commands_.filePath);
+    if (chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty())
+        LoadCommands(ChosenPath(chooser));
+}
+
+void MainDialog::OnSaveAs()
+{
+    QFileDialog chooser(this);
+    chooser.setAcceptMode(QFileDialog::AcceptSave);
+    chooser.setDefaultSuffix(QStringLiteral("tcf"));
+    PrepareCommandFileDialog(chooser, commands_.filePath);
+    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
+        return;
+    CommandFilePortAdapter port(port_);
+    if (SaveCommandFile(ChosenPath(chooser), !HexMode(), commands_, port) == 0)
+        SetTitle(commands_.filePath);
+}
+
+void MainDialog::OnAdd()
+{
+    Command command;
+    EditCommandDialog dialog(EditCommandDialog::kCommandMode, HexMode(), command, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    commands_.commands.Append(command);
+    // The new line takes the form the list had so far; the next rebuild applies the new one.
+    AddCommandLine(commands_.commands.Count() - 1);
+    commands_.listShowsText = ComputeListShowsText(commands_.commands, HexMode());
+}
+
+void MainDialog::OnEdit()
+{
+    if (commandList_->count() == 0) {
+        ShowMessage("Create a new command first!");
+        return;
+    }
+    if (SelectedCommand() < 0) {
+        ShowMessage("Select command!");
+        return;
+    }
+    Command copy = commands_.commands.At(SelectedCommand());
+    EditCommandDialog dialog(EditCommandDialog::kCommandMode, HexMode(), copy, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    commands_.commands.Replace(SelectedCommand(), copy);
+    commands_.listShowsText = ComputeListShowsText(commands_.commands, HexMode());
+    RebuildCommandList();
+}
+
+void MainDialog::OnDelete()
+{
+    if (commandList_->count() == 0) {
+        ShowMessage("Nothing to delete!");
+        return;
+    }
+    if (SelectedCommand() < 0) {
+        ShowMessage("Select command!");
+        return;
+    }
+    if (!AskConfirmation(QStringLiteral("Delete current command?")))
+        return;
+    commands_.commands.Remove(SelectedCommand());
+    RebuildCommandList();
+}
+
+void MainDialog::OnTerminator()
+{
+    Command copy = commands_.terminator;
+    EditCommandDialog dialog(EditCommandDialog::kTerminatorMode, HexMode(), copy, this);
+    if (dialog.exec() == QDialog::Accepted)
+        commands_.terminator = copy;
+}
+
+bool MainDialog::SendHotKey(int virtualKey)
+{
+    // "1" to "9" send commands 1 to 9, "A" to "D" commands 10 to 13.
+    int number = 0;
+    if (virtualKey >= '1' && virtualKey <= '9')
+        number = virtualKey - '0';
+    else if (virtualKey >= 'A' && virtualKey <= 'D')
+        number = virtualKey - 'A' + 10;
+    return number != 0 && transmit_.SendCommandByNumber(number) == 1;
+}
+
+uint32_t MainDialog::WriteByte(uint8_t byte, uint32_t timeoutMs)
+{
+    port_.Write(&byte, 1, nullptr, nullptr, timeoutMs);
+    return port_.LastError();
+}
+
+void MainDialog::SendBreak()
+{
+    port_.SendBreak();
+}
+
+void MainDialog::AppendText(const char* text, COLORREF color)
+{
+    display_->Append(text, color);
+}
+
+void MainDialog::AppendLineFeed()
+{
+    display_->AppendLineFeed();
+}
+
+void MainDialog::ReportPortError(uint32_t code)
+{
+    display_->ReportPortError(code, port_.GetErrorText(code));
+}
+
+void MainDialog::ResetTiming()
+{
+    display_->Timing().Reset();
+}
+
+void MainDialog::CountTransmitted(uint32_t bytes)
+{
+    counters_.tx += bytes;
+}
+
+int MainDialog::CommandListLines() const
+{
+    return commandList_->count();
+}
+
+int MainDialog::SelectedCommand() const
+{
+    const QList<QListWidgetItem*> selected = commandList_->selectedItems();
+    return selected.isEmpty() ? -1 : commandList_->row(selected.front());
+}
+
+void MainDialog::SelectCommand(int index)
+{
+    commandList_->setCurrentRow(index);
+}
+
+std::string MainDialog::CommandLineText() const
+{
+    return commandLine_->text().toLatin1().toStdString();
+}

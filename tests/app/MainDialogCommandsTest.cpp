@@ -1,0 +1,212 @@
+#include "app/MainDialog.h"
+
+#include "commands/EditCommandDialog.h"
+#include "resources/Ids.h"
+#include "tests/app/MainDialogFixture.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// The next Edit Command dialog is filled in by fill and closed with the button buttonId.
+void AnswerEditDialog(std::function<void(QDialog&)> fill, int buttonId = IDOK)
+{
+    QTimer::singleShot(0, [fill, buttonId] {
+        auto* dialog = qobject_cast<EditCommandDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        fill(*dialog);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(ObjectName(buttonId)), Qt::LeftButton);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+}
+
+std::function<void(QDialog&)> Enter(const QString& name, const QString& data)
+{
+    return [name, data](QDialog& dialog) {
+        dialog.findChild<QLineEdit*>(ObjectName(IDC_COMMAND_NAME))->setText(name);
+        dialog.findChild<QLineEdit*>(ObjectName(IDC_COMMAND_DATA))->setText(data);
+    };
+}
+
+} // namespace
+
+class MainDialogCommands : public MainDialogTest
+{
+protected:
+    QListWidget* List() { return Child<QListWidget>(IDC_COMMAND_LIST); }
+    QStringList Lines()
+    {
+        QStringList lines;
+        for (int i = 0; i < List()->count(); ++i)
+            lines << List()->item(i)->text();
+        return lines;
+    }
+    void Add(const QString& name, const QString& data)
+    {
+        AnswerEditDialog(Enter(name, data));
+        QTest::mouseClick(Child<QPushButton>(ID_COMMAND_ADD), Qt::LeftButton);
+    }
+    std::vector<QString> Messages() { return messages.shown; }
+};
+
+TEST_F(MainDialogCommands, EditingCommandsOnAnEmptyListOrWithoutSelectionIsRefused)
+{
+    Open();
+    Action(ID_COMMAND_EDIT)->trigger();
+    Action(ID_COMMAND_DELETE)->trigger();
+    Action(ID_COMMAND_SEND)->trigger();
+    Add("a", "01");
+    List()->clearSelection();
+    Action(ID_COMMAND_EDIT)->trigger();
+    Action(ID_COMMAND_DELETE)->trigger();
+    EXPECT_EQ(Messages(),
+        (std::vector<QString> {"Create a new command first!", "Nothing to delete!",
+            "Create a new command first!", "Select command!", "Select command!"}));
+}
+
+TEST_F(MainDialogCommands, AddEditDeleteKeepListAndLinesInStep)
+{
+    MainDialog& window = Open();
+    Add("one", "01");
+    Add("two", "02");
+    Add("three", "03");
+    EXPECT_EQ(Lines(), (QStringList {"1. one", "2. two", "3. three"}));
+
+    // An empty Data edit keeps the dialog open; Cancel then leaves the list alone.
+    AnswerEditDialog(Enter("four", ""));
+    Action(ID_COMMAND_ADD)->trigger();
+    EXPECT_EQ(Messages().back(), "Enter command data!");
+    EXPECT_EQ(window.Commands().commands.Count(), 3);
+
+    List()->setCurrentRow(1);
+    AnswerEditDialog(Enter("TWO", "22 23"));
+    QTest::mouseClick(Child<QPushButton>(ID_COMMAND_EDIT), Qt::LeftButton);
+    EXPECT_EQ(Lines(), (QStringList {"1. one", "2. TWO", "3. three"}));
+    EXPECT_EQ(window.Commands().commands.At(1).count, 2);
+    EXPECT_EQ(window.SelectedCommand(), -1);
+
+    List()->setCurrentRow(1);
+    Action(ID_COMMAND_DELETE)->trigger();
+    EXPECT_EQ(Messages().back(), "Delete current command?");
+    EXPECT_EQ(window.SelectedCommand(), -1);
+    Add("new", "04");
+    EXPECT_EQ(Lines(), (QStringList {"1. one", "2. three", "3. new"}));
+}
+
+TEST_F(MainDialogCommands, CancelledEditChangesNothing)
+{
+    MainDialog& window = Open();
+    Add("one", "01");
+    List()->setCurrentRow(0);
+    AnswerEditDialog(Enter("changed", "FF"), IDCANCEL);
+    Action(ID_COMMAND_EDIT)->trigger();
+    EXPECT_EQ(window.Commands().commands.At(0).name, "one");
+    EXPECT_EQ(Lines(), QStringList {"1. one"});
+}
+
+TEST_F(MainDialogCommands, SaveNewAndOpenRoundTripTheWorkingSet)
+{
+    MainDialog& window = Open();
+    ASSERT_TRUE(window.Port().IsOpen());
+    Add("Reset", "1B 40 . 1B 52");
+    Add("Version", "56 45 52 3F");
+    AnswerEditDialog(Enter("", "0D 0A"));
+    Action(ID_COMMAND_TERMINATOR)->trigger();
+    window.Commands().charDelay = 5;
+    window.Commands().blockDelay = 100;
+    window.Port().SetLineParameters(19200, 7, 2, 0);
+    const QStringList lines = Lines();
+
+    const std::string path = dir.File("set");
+    AnswerFileDialog(path);
+    Action(ID_FILE_SAVE_AS)->trigger();
+    EXPECT_EQ(window.windowTitle(), "Ravelin [set.tcf]") << "the default extension is added";
+
+    Action(ID_FILE_NEW)->trigger();
+    EXPECT_EQ(Messages().back(), "Delete all commands?");
+    EXPECT_TRUE(Lines().isEmpty());
+    EXPECT_EQ(window.Commands().terminator.count, 0);
+    EXPECT_EQ(window.windowTitle(), "Ravelin [noname.tcf]");
+    window.Port().SetLineParameters(9600, 8, 0, 0);
+
+    AnswerFileDialog(path + ".tcf");
+    Action(ID_FILE_OPEN)->trigger();
+    EXPECT_EQ(Lines(), lines);
+    EXPECT_EQ(window.SelectedCommand(), 0);
+    EXPECT_EQ(window.Commands().terminator.count, 2);
+    EXPECT_EQ(window.Commands().charDelay, 5u);
+    EXPECT_EQ(window.Commands().blockDelay, 100u);
+    EXPECT_EQ(window.Port().GetBaudRate(), 19200);
+    EXPECT_EQ(window.Port().GetDataBits(), 7);
+    EXPECT_EQ(window.Port().GetParity(), 2);
+    EXPECT_EQ(Label(IDC_BAUD_LABEL), "19200");
+    EXPECT_EQ(window.Commands().filePath, path + ".tcf");
+    EXPECT_EQ(window.windowTitle(), "Ravelin [set.tcf]");
+}
+
+TEST_F(MainDialogCommands, FileWithAnErrorShowsTheLoadersMessageAndKeepsWhatWasRead)
+{
+    MainDialog& window = Open();
+    const std::string bad = dir.File("bad.tcf");
+    WriteFileBytes(bad, "CMD=first,01\r\nBAUDRATE=1\r\nCMD=second,02\r\n");
+    AnswerFileDialog(bad);
+    Action(ID_FILE_OPEN)->trigger();
+    EXPECT_EQ(Messages().back(), "Error in TCF file line 2:\nBAUDRATE=1\n");
+    EXPECT_EQ(Lines(), QStringList {"1. first"});
+    EXPECT_EQ(window.windowTitle(), "Ravelin [bad.tcf]");
+    EXPECT_EQ(window.Commands().filePath, "noname.tcf");
+}
+
+TEST_F(MainDialogCommands, StoredFileWithAnErrorIsDiscardedAtStart)
+{
+    const std::string bad = dir.File("bad.tcf");
+    WriteFileBytes(bad, "CMD=first,01\nnonsense\n");
+    WriteFileBytes(files.settingsFile, "[Config]\r\nFILE=" + bad + "\r\n");
+    MainDialog& window = Open();
+    EXPECT_EQ(Messages(), std::vector<QString> {"Error in TCF file line 2:\nnonsense\n"});
+    EXPECT_TRUE(Lines().isEmpty());
+    EXPECT_EQ(window.windowTitle(), "Ravelin [noname.tcf]");
+}
+
+TEST_F(MainDialogCommands, SendPathsReachThePort)
+{
+    MainDialog& window = Open();
+    Add("one", "01");
+    Add("two", "02 03");
+    List()->setCurrentRow(0);
+    QTest::mouseClick(Child<QPushButton>(ID_COMMAND_SEND), Qt::LeftButton);
+    EXPECT_EQ(window.Counters().tx, 1u);
+    Action(ID_COMMAND_SEND_ALL)->trigger();
+    EXPECT_EQ(window.Counters().tx, 4u);
+    EXPECT_EQ(window.SelectedCommand(), 1);
+
+    // Hot key "2" outside the command line sends the second command; "9" names none.
+    // Keys go through the window only when it is active and the control has the focus.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* send = Child<QPushButton>(ID_COMMAND_SEND);
+    send->setFocus();
+    QTest::keyClick(send, Qt::Key_2);
+    EXPECT_EQ(window.Counters().tx, 6u);
+    QTest::keyClick(send, Qt::Key_9);
+    EXPECT_EQ(window.Counters().tx, 6u);
+
+    auto* line = Child<QLineEdit>(IDC_COMMAND_LINE);
+    line->setText("41 42");
+    QTest::mouseClick(Child<QPushButton>(IDC_SEND_LINE), Qt::LeftButton);
+    EXPECT_EQ(window.Counters().tx, 8u);
+    EXPECT_EQ(line->text(), "41 42");
+
+    auto* view = Child<QWidget>(IDC_DATA_VIEW);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_A);
+    EXPECT_EQ(window.Counters().tx, 9u);
+}
