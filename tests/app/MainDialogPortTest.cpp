@@ -1,0 +1,220 @@
+#include "app/MainDialog.h"
+
+#include "controls/DataView.h"
+#include "dialogs/PortSelectDialog.h"
+#include "resources/Ids.h"
+#include "serial/platform/VirtualDevice.h"
+#include "tests/app/MainDialogFixture.h"
+#include "tests/support/Pty.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Runs the event loop until done() holds or five seconds have passed.
+bool WaitUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > 5000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+} // namespace
+
+class MainDialogPortTest : public MainDialogTest
+{
+protected:
+    // Settings that map port to device and open it at start.
+    void MapPort(const std::string& port, const std::string& device, const std::string& extra = "")
+    {
+        WriteFileBytes(files.settingsFile,
+            "[Config]\nPORT=" + port + "\n" + extra + "[Ports]\n" + port + "=" + device + "\n");
+    }
+
+    std::string ViewText()
+    {
+        auto* view = Child<DataView>(IDC_DATA_VIEW);
+        std::string text;
+        for (int i = 0; i < view->LineCount(); ++i)
+            text += view->LineText(i) + "\n";
+        return text;
+    }
+    QString Counters() { return Child<QLineEdit>(IDC_COUNTERS)->text(); }
+    bool Checked(int id) { return Child<QCheckBox>(id)->isChecked(); }
+};
+
+TEST_F(MainDialogPortTest, PtyDataIsShownCountedAndCapturedAlsoWhileStopped)
+{
+    Pty pty;
+    ASSERT_TRUE(pty.IsValid());
+    MapPort("COM2", pty.SlavePath());
+    MainDialog& window = Open();
+    ASSERT_TRUE(window.Port().IsOpen());
+    EXPECT_EQ(Label(IDC_COM_LABEL), "COM2");
+
+    Action(ID_DATA_STORE_RX)->trigger();
+    ASSERT_TRUE(pty.Send("AB\r"));
+    ASSERT_TRUE(WaitUntil([&] { return Counters() == "TX:0 RX:3"; })) << Counters().toStdString();
+    EXPECT_EQ(ViewText(), "RX: 41 42 0D \n\n");
+
+    Action(ID_DATA_HEX_MODE)->trigger();
+    Action(ID_DATA_ASCII_FILTER)->trigger();
+    ASSERT_TRUE(pty.Send("C\x07"));
+    ASSERT_TRUE(WaitUntil([&] { return Counters() == "TX:0 RX:5"; }));
+    EXPECT_EQ(ViewText(), "RX: 41 42 0D \nRX: C.\n\n");
+
+    QTest::mouseClick(Child<QPushButton>(IDC_STOP), Qt::LeftButton);
+    ASSERT_TRUE(pty.Send(std::string("\0\xFF", 2)));
+    ASSERT_TRUE(WaitUntil([&] { return Counters() == "TX:0 RX:7"; }));
+    EXPECT_EQ(ViewText(), "RX: 41 42 0D \nRX: C.\n\n");
+
+    Action(ID_DATA_STORE_RX)->trigger();
+    EXPECT_EQ(ReadFileBytes(files.captureFile), std::string("AB\rC\x07\0\xFF", 7));
+
+    QTest::mouseClick(Child<QPushButton>(ID_DATA_CLEAR), Qt::LeftButton);
+    EXPECT_EQ(ViewText(), "\n");
+    EXPECT_EQ(Counters(), "");
+}
+
+TEST_F(MainDialogPortTest, KeysTypedInTheDataViewGoToThePort)
+{
+    Pty pty;
+    ASSERT_TRUE(pty.IsValid());
+    MapPort("COM2", pty.SlavePath());
+    Open();
+    auto* view = Child<DataView>(IDC_DATA_VIEW);
+    view->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return view->hasFocus(); }));
+    QTest::keyClick(view, Qt::Key_2, Qt::ShiftModifier);
+    QTest::keyClick(view, Qt::Key_A);
+    QTest::keyClick(view, Qt::Key_A, Qt::ShiftModifier);
+    QTest::keyClick(view, Qt::Key_Down); // moves in the view, sends nothing
+    QTest::keyClick(view, Qt::Key_Tab);
+    QTest::keyClick(view, Qt::Key_Escape);
+    const std::vector<uint8_t> sent = pty.Receive(5, std::chrono::seconds(5));
+    EXPECT_EQ(sent, (std::vector<uint8_t> {'@', 'A', 'A', 9, 27}));
+    EXPECT_TRUE(view->hasFocus());
+}
+
+TEST_F(MainDialogPortTest, UnpluggingTheOpenPortsDeviceClosesIt)
+{
+    Pty pty;
+    ASSERT_TRUE(pty.IsValid());
+    MapPort("COM2", pty.SlavePath());
+    files.deviceRoot = "/dev";
+    MainDialog& window = Open();
+    ASSERT_TRUE(window.Port().IsOpen());
+
+    pty.CloseMaster();
+    ASSERT_TRUE(WaitUntil([&] { return !window.Port().IsOpen(); }));
+    EXPECT_EQ(Label(IDC_COM_LABEL), "-");
+    EXPECT_EQ(window.PortName(), "COM2");
+}
+
+TEST_F(MainDialogPortTest, ModemLinesBreaksAndLineErrorsOfTheNullModem)
+{
+    auto modem = VirtualNullModem::Create("window-lines");
+    ASSERT_NE(modem, nullptr);
+    MapPort("COM5", modem->Path());
+    Open();
+    ASSERT_TRUE(modem->IsPortOpen());
+    EXPECT_FALSE(modem->Dtr());
+
+    const struct
+    {
+        int id;
+        std::function<void(bool)> set;
+    } lines[] = {
+        {IDC_CTS, [&](bool on) { modem->SetCts(on); }},
+        {IDC_DSR, [&](bool on) { modem->SetDsr(on); }},
+        {IDC_CD, [&](bool on) { modem->SetCd(on); }},
+    };
+    for (const auto& line : lines) {
+        line.set(true);
+        EXPECT_TRUE(WaitUntil([&] { return Checked(line.id); })) << line.id;
+        line.set(false);
+        EXPECT_TRUE(WaitUntil([&] { return !Checked(line.id); })) << line.id;
+    }
+    // Ring is not in the window's event mask: its indicator follows at the next refresh.
+    modem->SetRing(true);
+    modem->SetCd(true);
+    EXPECT_TRUE(WaitUntil([&] { return Checked(IDC_RI) && Checked(IDC_CD); }));
+
+    QTest::mouseClick(Child<QCheckBox>(IDC_DTR), Qt::LeftButton);
+    EXPECT_TRUE(modem->Dtr());
+    QTest::mouseClick(Child<QCheckBox>(IDC_RTS), Qt::LeftButton);
+    EXPECT_TRUE(modem->Rts());
+
+    QTest::mouseClick(Child<QPushButton>(ID_DATA_CLEAR), Qt::LeftButton);
+    modem->SendBreak();
+    EXPECT_TRUE(WaitUntil([&] { return ViewText().find("Break detected\n") != std::string::npos; }))
+        << ViewText();
+    modem->InjectErrors(CE_FRAME);
+    EXPECT_TRUE(WaitUntil([&] {
+        return ViewText().find("Line-status error!\n") != std::string::npos;
+    })) << ViewText();
+    EXPECT_NE(ViewText().find("Internal error!\n"), std::string::npos);
+}
+
+TEST_F(MainDialogPortTest, HardwareHandshakingShowsRtsAndCtsCheckedAndDisabled)
+{
+    auto modem = VirtualNullModem::Create("window-handshake");
+    ASSERT_NE(modem, nullptr);
+    const std::string commandFile = dir.File("hardware.tcf");
+    WriteFileBytes(commandFile, "BAUD=19200\nHANDSHAKING=1\n");
+    MapPort("COM5", modem->Path(), "FILE=" + commandFile + "\n");
+    MainDialog& window = Open();
+    EXPECT_EQ(window.windowTitle(), "Ravelin [hardware.tcf]");
+    EXPECT_EQ(Label(IDC_BAUD_LABEL), "19200");
+    for (const int id : {IDC_RTS, IDC_CTS}) {
+        EXPECT_TRUE(Checked(id)) << id;
+        EXPECT_FALSE(Child<QCheckBox>(id)->isEnabled()) << id;
+    }
+    modem->SetDsr(true);
+    ASSERT_TRUE(WaitUntil([&] { return Checked(IDC_DSR); }));
+    EXPECT_TRUE(Checked(IDC_RTS));
+    EXPECT_TRUE(Checked(IDC_CTS));
+}
+
+TEST_F(MainDialogPortTest, PortSelectReopensKeepingTheBaudRate)
+{
+    auto first = VirtualNullModem::Create("window-select-a");
+    auto second = VirtualNullModem::Create("window-select-b");
+    ASSERT_TRUE(first && second);
+    WriteFileBytes(files.settingsFile,
+        "[Config]\nPORT=COM5\nFILE=" + dir.File("fast.tcf") + "\n[Ports]\nCOM5=" + first->Path()
+            + "\nCOM6=" + second->Path() + "\n");
+    WriteFileBytes(dir.File("fast.tcf"), "BAUD=57600\n");
+    MainDialog& window = Open();
+    ASSERT_EQ(Label(IDC_BAUD_LABEL), "57600");
+
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<PortSelectDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* preselected = dialog->findChild<QRadioButton*>(ObjectName(IDC_PORT_COM1 + 4));
+        ASSERT_NE(preselected, nullptr);
+        EXPECT_TRUE(preselected->isChecked());
+        dialog->findChild<QRadioButton*>(ObjectName(IDC_PORT_COM1 + 5))->setChecked(true);
+        dialog->accept();
+    });
+    QTest::mouseClick(Child<QLabel>(IDC_COM_LABEL), Qt::LeftButton);
+    EXPECT_EQ(window.PortName(), "COM6");
+    EXPECT_EQ(Label(IDC_COM_LABEL), "COM6");
+    EXPECT_EQ(Label(IDC_BAUD_LABEL), "57600");
+    EXPECT_FALSE(first->IsPortOpen());
+    EXPECT_TRUE(second->IsPortOpen());
+}

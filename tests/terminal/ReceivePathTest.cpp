@@ -1,0 +1,216 @@
+#include "terminal/ReceivePath.h"
+
+#include "app/TerminalOptions.h"
+#include "serial/ComPort.h"
+#include "terminal/Capture.h"
+#include "terminal/DataDisplay.h"
+#include "tests/support/TempDir.h"
+
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// A port whose driver holds the bytes a test gives it; records reads and echoed writes.
+class FakePort : public CComPort
+{
+public:
+    uint32_t Read(void* buffer, uint32_t length, uint32_t* count, OVERLAPPED*, uint32_t) override
+    {
+        const auto n = static_cast<uint32_t>(std::min<std::size_t>(length, waiting.size()));
+        std::memcpy(buffer, waiting.data(), n);
+        waiting.erase(0, n);
+        reads.push_back(n);
+        *count = n;
+        return 0;
+    }
+    uint32_t Write(const void* data, uint32_t length, uint32_t* count, OVERLAPPED*,
+        uint32_t timeoutMs) override
+    {
+        written.append(static_cast<const char*>(data), length);
+        writeTimeout = timeoutMs;
+        if (count)
+            *count = length;
+        return 0;
+    }
+    std::string waiting;
+    std::vector<uint32_t> reads;
+    std::string written;
+    uint32_t writeTimeout = 0;
+};
+
+class FakeWindow : public ReceiveWindow
+{
+public:
+    void RefreshModemLines() override { ++refreshes; }
+    void ShowCounters() override { ++counterShows; }
+    int refreshes = 0;
+    int counterShows = 0;
+};
+
+// One run of text in one colour, as the view shows it.
+struct TextRun
+{
+    QString text;
+    QColor color;
+};
+
+class ReceivePathTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { Options() = TerminalOptions(); }
+
+    void Receive(const std::string& bytes, uint32_t events = EV_RXCHAR)
+    {
+        port.waiting += bytes;
+        path.HandleNotification(events);
+    }
+
+    // The view's text with each line followed by "\n".
+    std::string Text()
+    {
+        std::string text;
+        for (int i = 0; i < view.LineCount(); ++i)
+            text += view.LineText(i) + "\n";
+        return text;
+    }
+
+    std::vector<TextRun> Runs()
+    {
+        view.Flush();
+        std::vector<TextRun> runs;
+        for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                const QColor color = fragment.charFormat().hasProperty(QTextFormat::ForegroundBrush)
+                    ? fragment.charFormat().foreground().color()
+                    : QColor();
+                runs.push_back({fragment.text(), color});
+            }
+        }
+        return runs;
+    }
+
+    FakePort port;
+    DataView view;
+    DataDisplay display {view};
+    CaptureFile capture;
+    ByteCounters counters;
+    FakeWindow window;
+    ReceivePath path {port, display, capture, counters, window};
+};
+
+} // namespace
+
+TEST_F(ReceivePathTest, ShowsChunksInEachDisplayMode)
+{
+    const struct
+    {
+        const char* name;
+        bool hexMode;
+        bool asciiFilter;
+        bool labels;
+        std::string bytes;
+        std::string shown;
+    } cases[] = {
+        {"hex", true, false, true, "A\r", "RX: 41 0D \n\n"},
+        {"hex wins over the filter", true, true, false, "\x07", "07 \n\n"},
+        {"filter", false, true, true, "A\x07\xE9", "RX: A.\xE9\n\n"},
+        {"raw keeps the data's own lines", false, false, true, "abc\r\n", "RX: abc\n\n"},
+        {"raw ends at a zero byte", false, false, false, std::string("ab\0cd", 5), "ab\n"},
+    };
+    for (const auto& c : cases) {
+        view.SetText("");
+        Options().hexMode = c.hexMode;
+        Options().showRxTx = c.labels;
+        path.SetAsciiFilter(c.asciiFilter);
+        Receive(c.bytes);
+        EXPECT_EQ(Text(), c.shown) << c.name;
+    }
+}
+
+TEST_F(ReceivePathTest, ReadsHundredByteChunksUntilAShortOne)
+{
+    Options().showRxTx = 0;
+    Receive(std::string(250, 'x'));
+    EXPECT_EQ(port.reads, (std::vector<uint32_t> {100, 100, 50}));
+    port.reads.clear();
+    Receive(std::string(200, 'y'));
+    EXPECT_EQ(port.reads, (std::vector<uint32_t> {100, 100, 0}));
+    EXPECT_EQ(counters.rx, 450u);
+    EXPECT_EQ(window.counterShows, 2);
+}
+
+TEST_F(ReceivePathTest, StatusLinesComeInOrderAndModemEventsRefreshTheLines)
+{
+    const uint32_t lineErrors = CE_FRAME << 16;
+    Receive("", lineErrors | EV_BREAK | EV_ERR | EV_RXFLAG | EV_RING | EV_CTS | EV_RLSD);
+    EXPECT_EQ(Text(),
+        "Internal error!\nBreak detected\nLine-status error!\n"
+        "Event character has been received\nRing detected\n\n");
+    EXPECT_EQ(window.refreshes, 3);
+    EXPECT_TRUE(port.reads.empty());
+    EXPECT_EQ(window.counterShows, 0);
+
+    Receive("", EV_TXEMPTY);
+    EXPECT_TRUE(port.reads.empty());
+    EXPECT_EQ(window.counterShows, 0);
+}
+
+TEST_F(ReceivePathTest, PausedViewShowsNothingButCountsCapturesAndEchoes)
+{
+    TempDir dir;
+    ASSERT_TRUE(capture.Open(dir.File("rxlog.bin")));
+    Options().sendEcho = 1;
+    Options().txTimeout = 700;
+    display.SetPaused(true);
+    Receive("abc", EV_RXCHAR | EV_BREAK);
+    Receive(std::string("\0\xFF", 2));
+    capture.Close();
+    EXPECT_EQ(Text(), "\n");
+    EXPECT_EQ(counters.rx, 5u);
+    EXPECT_EQ(counters.tx, 5u);
+    EXPECT_EQ(port.written, std::string("abc\0\xFF", 5));
+    EXPECT_EQ(port.writeTimeout, 700u);
+    EXPECT_EQ(ReadFileBytes(dir.File("rxlog.bin")), std::string("abc\0\xFF", 5));
+}
+
+TEST_F(ReceivePathTest, ColourModeColoursEachKindOfText)
+{
+    Options().colorMode = 1;
+    Options().measureDelays = 2;
+    Receive("A", EV_RXCHAR | EV_BREAK);
+    const std::vector<TextRun> runs = Runs();
+    ASSERT_EQ(runs.size(), 4u);
+    EXPECT_EQ(runs[0].text, "Break detected");
+    EXPECT_EQ(runs[0].color, QColor(255, 16, 16));
+    EXPECT_EQ(runs[1].text, "RX: ");
+    EXPECT_EQ(runs[1].color, QColor(0, 0, 0));
+    EXPECT_EQ(runs[2].text, "41 ");
+    EXPECT_EQ(runs[2].color, QColor(0, 0, 255));
+    EXPECT_TRUE(runs[3].text.startsWith(" ["));
+    EXPECT_EQ(runs[3].color, QColor(79, 48, 48));
+    // The time stamp closes the line: no extra line feed in hex mode.
+    EXPECT_EQ(view.LineCount(), 3);
+
+    view.SetText("");
+    Options().colorMode = 0;
+    Receive("B");
+    for (const TextRun& run : Runs())
+        EXPECT_FALSE(run.color.isValid()) << run.text.toStdString();
+}
+
+TEST_F(ReceivePathTest, PortErrorReportUsesTheSystemTextOrThePortsOwn)
+{
+    display.ReportPortError(ERROR_TIMEOUT, "Timeout");
+    display.ReportPortError(12345, "");
+    const std::string text = Text();
+    EXPECT_EQ(text.rfind("Serial port error 1460: ", 0), 0u) << text;
+    EXPECT_NE(text.find("\nSerial port error 12345 !\n"), std::string::npos) << text;
+}
