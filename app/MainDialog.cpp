@@ -11,6 +11,8 @@
 #include "controls/DataView.h"
 #include "dialogs/PortSelectDialog.h"
 #include "dialogs/PortSettingsSheet.h"
+#include "dialogs/TransferOptionsDialog.h"
+#include "dialogs/ViewOptionsDialog.h"
 #include "resources/Ids.h"
 #include "serial/DeviceMap.h"
 #include "serial/DeviceWatcher.h"
@@ -197,8 +199,10 @@ void MainDialog::CreateMenu()
     connect(AddAction(options, ID_OPTIONS_PORT_SETTINGS, "Port &Settings..."), &QAction::triggered,
         this, &MainDialog::OnPortSettings);
     options->addSeparator();
-    AddAction(options, ID_OPTIONS_TRANSFER, "&Transfer");
-    AddAction(options, ID_OPTIONS_VIEW, "View");
+    connect(AddAction(options, ID_OPTIONS_TRANSFER, "&Transfer"), &QAction::triggered, this,
+        &MainDialog::OnTransferOptions);
+    connect(AddAction(options, ID_OPTIONS_VIEW, "View"), &QAction::triggered, this,
+        &MainDialog::OnViewOptions);
 
     QMenu* help = menuBar_->addMenu(QStringLiteral("&Help"));
     AddAction(help, ID_APP_ABOUT, "&About Ravelin...");
@@ -703,4 +707,23 @@ void MainDialog::OnPortSettings()
     UpdateHandshakeControls();
     ApplyRts();
     ApplyDtr();
+}
+
+void MainDialog::OnTransferOptions()
+{
+    // The dialog edits signed delays; the command set keeps them as the file stores them.
+    auto charDelay = static_cast<int32_t>(commands_.charDelay);
+    auto blockDelay = static_cast<int32_t>(commands_.blockDelay);
+    TransferOptionsDialog dialog(charDelay, blockDelay, this);
+    dialog.exec();
+    commands_.charDelay = static_cast<uint32_t>(charDelay);
+    commands_.blockDelay = static_cast<uint32_t>(blockDelay);
+}
+
+void MainDialog::OnViewOptions()
+{
+    ViewOptionsDialog dialog(this);
+    dialog.exec();
+    commands_.listShowsText = ComputeListShowsText(commands_.commands, Options().hexMode != 0);
+    RebuildCommandList();
 }

@@ -152,6 +152,8 @@ private:
     void OnClear();
     void OnPortSelect();
     void OnPortSettings();
+    void OnTransferOptions();
+    void OnViewOptions();
 
     MainDialogFiles files_;
     CSerialWnd port_;

@@ -170,3 +170,35 @@ TEST_F(MainDialogTest, SaveDataFileWritesTheViewsLinesAndRefusesAnEmptyView)
     QTest::mouseClick(Child<QPushButton>(ID_DATA_CLEAR), Qt::LeftButton);
     EXPECT_EQ(view.LineCount(), 1);
 }
+
+TEST_F(MainDialogTest, OptionDialogsChangeTheDelaysAndTheCommandList)
+{
+    const std::string commandFile = dir.File("one.tcf");
+    WriteFileBytes(commandFile, "CMD=hello,41 42\n");
+    WriteFileBytes(files.settingsFile, "[Config]\nFILE=" + commandFile + "\n");
+    MainDialog& window = Open();
+    auto* list = Child<QListWidget>(IDC_COMMAND_LIST);
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), "1. hello");
+
+    QTimer::singleShot(0, [] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QCheckBox*>(ObjectName(IDC_VIEW_COMMAND_NUMBERS))->setChecked(false);
+        dialog->findChild<QCheckBox*>(ObjectName(IDC_VIEW_COMMAND_DATA))->setChecked(true);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    Action(ID_OPTIONS_VIEW)->trigger();
+    EXPECT_EQ(list->item(0)->text(), "hello (41 42)");
+
+    QTimer::singleShot(0, [] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QLineEdit*>(ObjectName(IDC_CHAR_DELAY))->setText("15");
+        dialog->findChild<QLineEdit*>(ObjectName(IDC_BLOCK_DELAY))->setText("250");
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    Action(ID_OPTIONS_TRANSFER)->trigger();
+    EXPECT_EQ(window.Commands().charDelay, 15u);
+    EXPECT_EQ(window.Commands().blockDelay, 250u);
+}
