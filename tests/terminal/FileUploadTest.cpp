@@ -1,0 +1,362 @@
+#include "terminal/FileUpload.h"
+
+#include "app/TerminalOptions.h"
+#include "controls/DataView.h"
+#include "resources/Ids.h"
+#include "serial/ComPort.h"
+#include "terminal/DataDisplay.h"
+#include "terminal/ProgressDialog.h"
+#include "terminal/ReceivePath.h"
+#include "tests/support/MessageRecorder.h"
+#include "tests/support/Pty.h"
+#include "tests/support/TempDir.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <future>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Sizes = std::vector<uint32_t>;
+
+ProgressDialog* FindProgress()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == ObjectName(IDD_PROGRESS))
+            return qobject_cast<ProgressDialog*>(widget);
+    }
+    return nullptr;
+}
+
+// A port that records the size of every write and what the progress window shows at that
+// moment. Writes go to the real port underneath (a pseudo-terminal, or nothing when it is not
+// open), or end with `result` when that is set.
+class RecordingPort : public CComPort
+{
+public:
+    uint32_t Write(const void* data, uint32_t length, uint32_t* count, OVERLAPPED* overlapped,
+        uint32_t timeoutMs) override
+    {
+        sizes.push_back(length);
+        if (ProgressDialog* progress = FindProgress()) {
+            bars.push_back(
+                progress->findChild<QProgressBar*>(ObjectName(IDC_PROGRESS_BAR))->value());
+            messages.push_back(
+                progress->findChild<QLabel*>(ObjectName(IDC_PROGRESS_MESSAGE))->text());
+        }
+        if (onWrite)
+            onWrite(static_cast<int>(sizes.size()));
+        if (result) {
+            if (count)
+                *count = *result == 0 ? length : 0;
+            return Fail(*result);
+        }
+        return CComPort::Write(data, length, count, overlapped, timeoutMs);
+    }
+
+    std::optional<uint32_t> result;
+    std::function<void(int)> onWrite; // called with the number of the write, from 1
+    Sizes sizes;
+    std::vector<int> bars;
+    QStringList messages;
+};
+
+class CountingWindow : public ReceiveWindow
+{
+public:
+    void RefreshModemLines() override { }
+    void ShowCounters() override { ++shown; }
+    int shown = 0;
+};
+
+// Presses a control of the progress window from the event queue, as a user would while the
+// upload runs; the press is seen at the upload's next cancel check.
+void PostToProgress(std::function<void(ProgressDialog&)> press)
+{
+    QMetaObject::invokeMethod(
+        qApp,
+        [press] {
+            if (ProgressDialog* progress = FindProgress())
+                press(*progress);
+        },
+        Qt::QueuedConnection);
+}
+
+QPushButton* CancelButton(ProgressDialog& progress)
+{
+    return progress.findChild<QPushButton*>(ObjectName(IDCANCEL));
+}
+
+class FileUploadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        owner.show();
+        options = Options();
+    }
+    void TearDown() override { Options() = options; }
+
+    // A file of size bytes, every byte value present.
+    std::string MakeFile(uint32_t size, const std::string& name = "data.bin")
+    {
+        std::string bytes(size, '\0');
+        for (uint32_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);
+        WriteFileBytes(dir.File(name), bytes);
+        return dir.File(name);
+    }
+
+    std::string MakeFifo()
+    {
+        const std::string path = dir.File("fifo");
+        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+        return path;
+    }
+
+    void Upload(const std::string& path, uint32_t charDelay = 0, uint32_t blockDelay = 0)
+    {
+        UploadFile(path, {port, display, counters, window, &owner, charDelay, blockDelay});
+    }
+
+    TerminalOptions options;
+    TempDir dir;
+    MessageRecorder messages;
+    RecordingPort port;
+    DataView view;
+    DataDisplay display {view};
+    ByteCounters counters;
+    CountingWindow window;
+    QWidget owner;
+};
+
+TEST(ProgressDialogRange, UpperBoundIsScaledIntoSixteenBits)
+{
+    struct Case
+    {
+        uint32_t upper;
+        uint32_t divisor;
+        int maximum;
+    };
+    const Case cases[] = {
+        {1000, 1, 1000},
+        {32700, 1, 32700},
+        {32701, 2, 16350},
+        {100000, 4, 25000},
+        {4294967295u, 131345, 32699},
+    };
+    for (const Case& c : cases) {
+        ProgressDialog progress(0, c.upper);
+        EXPECT_EQ(progress.Divisor(), c.divisor) << c.upper;
+        auto* bar = progress.findChild<QProgressBar*>(ObjectName(IDC_PROGRESS_BAR));
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->maximum(), c.maximum) << c.upper;
+        EXPECT_EQ(bar->value(), 0);
+    }
+}
+
+TEST_F(FileUploadTest, WholeFileReachesAPseudoTerminalInBlocks)
+{
+    Pty pty;
+    ASSERT_TRUE(pty.IsValid());
+    ASSERT_EQ(port.Open(pty.SlavePath(), 4096, 4096), 0u);
+    const std::string path = MakeFile(100000);
+    std::vector<bool> ownerEnabled;
+    port.onWrite = [&](int) { ownerEnabled.push_back(owner.isEnabled()); };
+    auto received = std::async(
+        std::launch::async, [&] { return pty.Receive(100000, std::chrono::seconds(20)); });
+
+    Upload(path);
+
+    const std::vector<uint8_t> bytes = received.get();
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), ReadFileBytes(path));
+    Sizes expected(390, 256);
+    expected.push_back(160);
+    EXPECT_EQ(port.sizes, expected);
+    // The bar moved after every full block, in quarters: 100000 bytes need a divisor of 4.
+    ASSERT_EQ(port.bars.size(), expected.size());
+    for (size_t i = 0; i < port.bars.size(); ++i)
+        ASSERT_EQ(port.bars[i], static_cast<int>(i * 256 / 4)) << "write " << i;
+    EXPECT_EQ(ownerEnabled, std::vector<bool>(expected.size(), false));
+    EXPECT_TRUE(owner.isEnabled());
+    EXPECT_EQ(FindProgress(), nullptr);
+    EXPECT_EQ(counters.tx, 100000u);
+    EXPECT_EQ(window.shown, 1);
+    EXPECT_TRUE(messages.texts.isEmpty());
+}
+
+TEST_F(FileUploadTest, BlockSizeAndProgressSteps)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t fileSize;
+        uint32_t blockSize;
+        uint32_t charDelay;
+        Sizes sizes;
+        std::vector<int> bars; // the bar at each write
+    };
+    const Case cases[] = {
+        {"full blocks and a rest", 1000, 256, 0, {256, 256, 256, 232}, {0, 256, 512, 768}},
+        {"char delay sends bytes", 10, 4, 5, Sizes(10, 1), {0, 0, 0, 0, 4, 4, 4, 4, 8, 8}},
+        {"block size 0 taken as 1", 3, 0, 0, {1, 1, 1}, {0, 1, 2}},
+        {"block size above 4096", 5000, 5000, 0, {4096, 904}, {0, 4096}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        port.sizes.clear();
+        port.bars.clear();
+        port.messages.clear();
+        counters.tx = 0;
+        port.result = 0;
+        Options().txBlockSize = c.blockSize;
+
+        Upload(MakeFile(c.fileSize), c.charDelay);
+
+        EXPECT_EQ(port.sizes, c.sizes);
+        EXPECT_EQ(port.bars, c.bars);
+        EXPECT_EQ(counters.tx, c.fileSize);
+        // Far below a second: no speed is shown.
+        EXPECT_EQ(port.messages.join(QString()), QString());
+    }
+}
+
+TEST_F(FileUploadTest, FailedBlocksAreReportedCountedAndNotRepeated)
+{
+    struct Case
+    {
+        std::optional<uint32_t> result; // nothing: the real port, which is not open
+        QString error;
+    };
+    const Case cases[] = {
+        {std::nullopt, "Error 6 "},
+        {1460u, "Error 1460 Timeout"},
+    };
+    for (const Case& c : cases) {
+        port.sizes.clear();
+        port.messages.clear();
+        counters.tx = 0;
+        window.shown = 0;
+        port.result = c.result;
+
+        Upload(MakeFile(1000));
+
+        EXPECT_EQ(port.sizes, (Sizes {256, 256, 256, 232}));
+        // Each write sees the report of the block before it.
+        EXPECT_EQ(port.messages,
+            (QStringList {"", "Position: 0. " + c.error, "Position: 256. " + c.error,
+                "Position: 512. " + c.error}));
+        EXPECT_EQ(counters.tx, 1000u);
+        EXPECT_EQ(window.shown, 1);
+        EXPECT_TRUE(owner.isEnabled());
+    }
+}
+
+TEST_F(FileUploadTest, CancelStopsAtTheNextCheckEnterDoesNot)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(ProgressDialog&)> press;
+        size_t writes;
+    };
+    const Case cases[] = {
+        {"Cancel clicked",
+            [](ProgressDialog& p) { QTest::mouseClick(CancelButton(p), Qt::LeftButton); }, 3},
+        {"Esc", [](ProgressDialog& p) { QTest::keyClick(&p, Qt::Key_Escape); }, 3},
+        {"Enter on the window", [](ProgressDialog& p) { QTest::keyClick(&p, Qt::Key_Return); }, 8},
+        {"Enter on Cancel",
+            [](ProgressDialog& p) { QTest::keyClick(CancelButton(p), Qt::Key_Enter); }, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        port.sizes.clear();
+        counters.tx = 0;
+        port.result = 0;
+        Options().txBlockSize = 100;
+        bool dialogShown = true;
+        port.onWrite = [&](int write) {
+            dialogShown = dialogShown && FindProgress() && FindProgress()->isVisible();
+            if (write == 3)
+                PostToProgress(c.press);
+        };
+
+        Upload(MakeFile(800));
+
+        EXPECT_EQ(port.sizes.size(), c.writes);
+        EXPECT_TRUE(dialogShown);
+        EXPECT_EQ(counters.tx, c.writes * 100);
+        EXPECT_EQ(FindProgress(), nullptr);
+        EXPECT_TRUE(owner.isEnabled());
+    }
+}
+
+TEST_F(FileUploadTest, FilesThatAreNotUploaded)
+{
+    struct Case
+    {
+        const char* name;
+        std::string path;
+        QStringList messages;
+    };
+    const Case cases[] = {
+        {"empty", MakeFile(0), {}},
+        {"missing", dir.File("missing.bin"), {"Error open file!"}},
+        {"directory", dir.Path(), {"Error open file!"}},
+        {"FIFO, which would wait for a writer", MakeFifo(), {"Error open file!"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.texts.clear();
+        Upload(c.path);
+        EXPECT_EQ(messages.texts, c.messages);
+        EXPECT_TRUE(port.sizes.empty());
+        EXPECT_EQ(window.shown, 0);
+        EXPECT_EQ(FindProgress(), nullptr);
+    }
+}
+
+TEST_F(FileUploadTest, AnOwnerDisabledBeforeStaysDisabled)
+{
+    port.result = 0;
+    owner.setEnabled(false);
+    Upload(MakeFile(10));
+    EXPECT_EQ(port.sizes, Sizes {10});
+    EXPECT_FALSE(owner.isEnabled());
+}
+
+TEST_F(FileUploadTest, SlowUploadShowsSpeedAndItsDuration)
+{
+    port.result = 0;
+    Options().measureDelays = 2;
+    Options().txBlockSize = 256;
+    view.AppendText("before");
+
+    Upload(MakeFile(7 * 256), 0, 250);
+
+    // The fifth block ends more than a second after the start; the first block well before.
+    ASSERT_EQ(port.messages.size(), 7);
+    EXPECT_EQ(port.messages[1], QString());
+    const QRegularExpression speed("^Transfer Speed: [1-9][0-9]* b/s$");
+    EXPECT_TRUE(speed.match(port.messages[6]).hasMatch()) << port.messages[6].toStdString();
+    view.Flush();
+    const QRegularExpression stamp("^before\n \\[([0-9]+\\.[0-9]{6})\\]\n$");
+    const QRegularExpressionMatch match = stamp.match(view.toPlainText());
+    ASSERT_TRUE(match.hasMatch()) << view.toPlainText().toStdString();
+    EXPECT_GE(match.captured(1).toDouble(), 7 * 0.25);
+}
+
+} // namespace
