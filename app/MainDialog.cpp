@@ -233,7 +233,8 @@ void MainDialog::CreateControls()
     counterDisplay_ = new QLineEdit(c);
     counterDisplay_->setObjectName(ObjectName(IDC_COUNTERS));
     counterDisplay_->setReadOnly(true);
-    counterDisplay_->setEnabled(false);
+    // Out of the tab order and never focused, like a disabled field, but kept legible.
+    counterDisplay_->setFocusPolicy(Qt::NoFocus);
     Place(counterDisplay_, 340, 210, 77, 12);
     commandList_ = new QListWidget(c);
     commandList_->setObjectName(ObjectName(IDC_COMMAND_LIST));
