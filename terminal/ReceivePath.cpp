@@ -74,8 +74,6 @@ void ReceivePath::HandleNotification(uint32_t wParam)
 void ReceivePath::ShowChunk(const char* data, int size)
 {
     const TerminalOptions& options = Options();
-    if (options.showRxTx)
-        display_.Append("RX: ", kLabelColor);
     if (options.hexMode) {
         FormatHexBytes(data, size, text_);
     } else if (asciiFilter_) {
@@ -86,7 +84,20 @@ void ReceivePath::ShowChunk(const char* data, int size)
     }
     if (display_.IsPaused())
         return;
+    const bool lineFeed = (options.hexMode || asciiFilter_) && options.measureDelays == 0;
+    if (!options.colorMode) {
+        // Without colours the label, the data and the line feed are one plain append, which
+        // costs the view a third of three appends.
+        if (options.showRxTx)
+            text_.insert(0, "RX: ");
+        if (lineFeed)
+            text_ += '\n';
+        display_.Append(text_.c_str(), kReceivedColor);
+        return;
+    }
+    if (options.showRxTx)
+        display_.Append("RX: ", kLabelColor);
     display_.Append(text_.c_str(), kReceivedColor);
-    if ((options.hexMode || asciiFilter_) && options.measureDelays == 0)
+    if (lineFeed)
         display_.AppendLineFeed();
 }
