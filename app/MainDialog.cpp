@@ -285,8 +285,9 @@ void MainDialog::CreateControls()
 
     connect(dtrBox_, &QCheckBox::clicked, this, &MainDialog::ApplyDtr);
     connect(rtsBox_, &QCheckBox::clicked, this, &MainDialog::ApplyRts);
-    connect(ctsBox_, &QCheckBox::clicked, this, &MainDialog::RefreshModemLines);
-    connect(dsrBox_, &QCheckBox::clicked, this, &MainDialog::RefreshModemLines);
+    // The four indicators show the lines: a click puts the mark back to the line's state.
+    for (QCheckBox* indicator : {ctsBox_, dsrBox_, cdBox_, riBox_})
+        connect(indicator, &QCheckBox::clicked, this, &MainDialog::RefreshModemLines);
     connect(stop_, &QPushButton::clicked, this, &MainDialog::OnStopRun);
     connect(clear, &QPushButton::clicked, this, &MainDialog::OnClear);
 }

@@ -154,6 +154,11 @@ TEST_F(MainDialogPortTest, ModemLinesBreaksAndLineErrorsOfTheNullModem)
     modem->SetCd(true);
     EXPECT_TRUE(WaitUntil([&] { return Checked(IDC_RI) && Checked(IDC_CD); }));
 
+    for (const int indicator : {IDC_CTS, IDC_DSR, IDC_CD, IDC_RI}) {
+        const bool lineState = Checked(indicator);
+        QTest::mouseClick(Child<QCheckBox>(indicator), Qt::LeftButton);
+        EXPECT_EQ(Checked(indicator), lineState) << indicator;
+    }
     QTest::mouseClick(Child<QCheckBox>(IDC_DTR), Qt::LeftButton);
     EXPECT_TRUE(modem->Dtr());
     QTest::mouseClick(Child<QCheckBox>(IDC_RTS), Qt::LeftButton);
