@@ -5,6 +5,7 @@
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -44,11 +45,12 @@ void ReceiveIntoWindow(benchmark::State& state)
         state.ResumeTiming();
 
         std::thread writer([&] { pty.Send(stream.data(), stream.size()); });
-        while (window.Counters().rx < streamBytes) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            if (!writer.joinable())
-                break;
-        }
+        // Waits for events as the program's own event loop does, rather than spinning.
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        deadline.start(std::chrono::seconds(30));
+        while (window.Counters().rx < streamBytes && deadline.isActive())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         writer.join();
         state.PauseTiming();
         window.findChild<QAction*>("32792")->trigger();
