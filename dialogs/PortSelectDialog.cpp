@@ -14,25 +14,19 @@ namespace {
 
 constexpr int kPortCount = 20;
 
-// Template rectangles of the twenty buttons: two columns of ten, the last two of each column
-// set slightly apart.
+// The template lines of the twenty buttons, two columns of ten, the last two of each column set
+// slightly apart; texts receives the texts that the lines point to.
 std::vector<ControlSpec> PortButtonSpecs(std::vector<std::string>& texts)
 {
     static constexpr int kRowY[] = {20, 30, 40, 50, 60, 70, 80, 90, 101, 111};
     texts.clear();
-    for (int n = 1; n <= kPortCount; ++n) {
-        // Access keys for 1 to 10 only, as the template has them.
-        if (n < 10)
-            texts.push_back("COM &" + std::to_string(n));
-        else if (n == 10)
-            texts.push_back("COM 1&0");
-        else
-            texts.push_back("COM " + std::to_string(n));
-    }
+    texts.reserve(kPortCount); // no reallocation: the lines keep pointing at their texts
     std::vector<ControlSpec> specs;
     for (int n = 1; n <= kPortCount; ++n) {
-        const int column = (n - 1) / 10;
-        specs.push_back({IDC_PORT_COM1 + n - 1, texts[n - 1].c_str(), column == 0 ? 15 : 79,
+        // Access keys for COM1 to COM10 only, as the template has them.
+        const std::string number = std::to_string(n);
+        texts.push_back(n < 10 ? "COM &" + number : n == 10 ? "COM 1&0" : "COM " + number);
+        specs.push_back({IDC_PORT_COM1 + n - 1, texts.back().c_str(), n <= 10 ? 15 : 79,
             kRowY[(n - 1) % 10], 52, 10});
     }
     return specs;
