@@ -111,7 +111,7 @@ TEST_F(OptionsDialogs, TransferRefusesABadNumberAndChangesNothing)
         // The dialog stays open on the refused field, its text selected, for a correction.
         EXPECT_TRUE(dialog.isVisible());
         QLineEdit* edit = Find<QLineEdit>(dialog, c.field);
-        QTRY_VERIFY(edit->hasFocus());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }));
         EXPECT_EQ(edit->selectedText(), edit->text());
         EXPECT_EQ(charDelay, 5);
         EXPECT_EQ(Options().txTimeout, 500u);

@@ -252,7 +252,7 @@ TEST_F(PortSettingsSheetTest, EventCharacterOutOfRangeIsRefused)
     Click(sheet, IDOK);
     EXPECT_EQ(messages.texts, QStringList {"Please enter an integer between 0 and 255."});
     EXPECT_TRUE(sheet.isVisible());
-    QTRY_VERIFY(eventChar->hasFocus());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return eventChar->hasFocus(); }));
     EXPECT_EQ(line.port.GetBaudRate(), 9600);
 
     // By leaving the page: the message, and the page stays.
@@ -260,7 +260,7 @@ TEST_F(PortSettingsSheetTest, EventCharacterOutOfRangeIsRefused)
     Tabs(sheet)->setCurrentIndex(0);
     EXPECT_EQ(messages.texts.size(), 2);
     EXPECT_EQ(Tabs(sheet)->currentIndex(), 1);
-    QTRY_VERIFY(eventChar->hasFocus());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return eventChar->hasFocus(); }));
     EXPECT_EQ(eventChar->selectedText(), "300");
 
     // Letters cannot be typed; an empty field is refused like a number out of range.

@@ -310,6 +310,8 @@ TEST(ComListener, OpenAndClose1000TimesLeaksNothing)
     ASSERT_TRUE(pty.IsValid());
     auto far = VirtualNullModem::Create("open-close");
     PostRecorder recorder;
+    // The first open sets up the process-wide device map, which keeps a watcher fd for good.
+    CSerialWnd().OpenWithWindow(far->Path(), &recorder, kMessage, 0, 2048, 2048);
     const size_t fds = OpenFdCount();
     const size_t threads = ThreadCount();
     for (int i = 0; i < 1000; ++i) {
