@@ -33,7 +33,7 @@ Command& CommandList::Append(const Command& command)
 void CommandList::Replace(int index, const Command& command)
 {
     if (IsValidIndex(index, commands_.size()))
-        commands_[static_cast<size_t>(index)] = std::make_shared<Command>(command);
+        *commands_[static_cast<size_t>(index)] = command;
 }
 
 void CommandList::Remove(int index)

@@ -35,9 +35,9 @@ struct Command
 };
 
 // The main window's ordered list of commands, owning them; positions count from 0 and equal the
-// list box lines. Each command is held by a shared pointer and never changed in place once
-// shared: Replace installs a new object. So a sender that took Share() keeps sending exactly
-// the command it started with while the user edits, deletes or reloads the list.
+// list box lines. Each command is held by a shared pointer: Replace changes it in place, so a
+// sender that took Share() sends an edit from its next repetition on, and a command that is
+// deleted or reloaded away stays valid for the sender until its run ends.
 class CommandList
 {
 public:

@@ -85,8 +85,9 @@ TEST(CommandList, KeepsOrderThroughEditsAndIgnoresBadIndexes)
     EXPECT_EQ(list.Share(-1), nullptr);
 }
 
-// A sender keeps the command it started with, unchanged, whatever the user does to the list.
-TEST(CommandList, SharedCommandOutlivesEditRemoveAndClear)
+// A sender sees an edit of its command at once and keeps the command alive after the list
+// drops it.
+TEST(CommandList, SharedCommandFollowsEditsAndOutlivesRemoveAndClear)
 {
     CommandList list;
     list.Append(MakeCommand("first", "41 42", 3));
@@ -100,10 +101,10 @@ TEST(CommandList, SharedCommandOutlivesEditRemoveAndClear)
     list.Clear();
     EXPECT_TRUE(list.IsEmpty());
 
-    EXPECT_EQ(sending->name, "first");
-    EXPECT_EQ(sending->count, 2);
-    EXPECT_EQ(sending->tokens[1], 0x42u);
-    EXPECT_EQ(sending->repeat, 3u);
+    EXPECT_EQ(sending->name, "edited");
+    EXPECT_EQ(sending->count, 1);
+    EXPECT_EQ(sending->tokens[0], 0xFFu);
+    EXPECT_EQ(sending->repeat, 0u);
     EXPECT_EQ(other->name, "second");
 }
 

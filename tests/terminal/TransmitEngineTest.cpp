@@ -223,20 +223,21 @@ TEST_F(TransmitEngineTest, SendCommandNeedsCommandsAndASelection)
     EXPECT_TRUE(host.appended.empty());
 }
 
-TEST_F(TransmitEngineTest, CommandEditedOrDeletedDuringARepeatedSendStaysIntact)
+TEST_F(TransmitEngineTest, CommandEditedOrDeletedDuringARepeatedSendStaysValid)
 {
     // Events posted before the send run inside the first PumpMessages: one edits the command
-    // being sent, the next deletes it, the last empties the list.
+    // being sent, the next deletes it, the last empties the list. The edit reaches the later
+    // repetitions; the deleted command lives on until the run ends.
     AddCommand({0x41, 0x42}, 3);
     host.selected = 0;
-    QTimer::singleShot(0, [this] { host.set.commands.Replace(0, MakeCommand({0x5A}, 1)); });
+    QTimer::singleShot(0, [this] { host.set.commands.Replace(0, MakeCommand({0x5A}, 3)); });
     QTimer::singleShot(0, [this] { host.set.commands.Remove(0); });
     QTimer::singleShot(0, [this] {
         AddCommand({0x43});
         host.set.commands.Clear();
     });
     engine.SendCommand();
-    EXPECT_EQ(host.written, (Bytes {0x41, 0x42, 0x41, 0x42, 0x41, 0x42}));
+    EXPECT_EQ(host.written, (Bytes {0x41, 0x42, 0x5A, 0x5A}));
     EXPECT_TRUE(host.set.commands.IsEmpty());
 }
 
