@@ -31,8 +31,6 @@
 #include <QPushButton>
 #include <QSocketNotifier>
 
-#include <cstdlib>
-
 namespace {
 
 constexpr uint32_t kQueueBytes = 2048;
@@ -43,7 +41,7 @@ constexpr int kDefaultDataBits = 8;
 // Template size of the window's client area, pixels (2 per dialog unit).
 constexpr int kClientWidth = 842;
 constexpr int kClientHeight = 450;
-// Smallest outer size of the window, pixels.
+// Smallest size of the window, pixels; its frame comes on top.
 constexpr int kMinimumWidth = 450;
 constexpr int kMinimumHeight = 400;
 
@@ -51,17 +49,14 @@ constexpr int kMinimumHeight = 400;
 class PortNotification : public QEvent
 {
 public:
-    PortNotification(uint32_t message, uint32_t wParam, intptr_t lParam)
+    PortNotification(uint32_t message, uint32_t wParam)
         : QEvent(static_cast<QEvent::Type>(message))
         , wParam_(wParam)
-        , lParam_(lParam)
     { }
     uint32_t WParam() const { return wParam_; }
-    intptr_t LParam() const { return lParam_; }
 
 private:
     uint32_t wParam_;
-    intptr_t lParam_;
 };
 
 // A control's rectangle in the client area, template dialog units turned into pixels.
@@ -500,9 +495,10 @@ int MainDialog::SetMenuCheck(int position, int id, int value)
     return item->isChecked() ? 1 : 0;
 }
 
-void MainDialog::PostComMessage(uint32_t message, uint32_t wParam, intptr_t lParam)
+void MainDialog::PostComMessage(uint32_t message, uint32_t wParam, intptr_t)
 {
-    QCoreApplication::postEvent(this, new PortNotification(message, wParam, lParam));
+    // The user value (lParam) is always 0 for this window and is not looked at.
+    QCoreApplication::postEvent(this, new PortNotification(message, wParam));
 }
 
 bool MainDialog::event(QEvent* event)
@@ -617,9 +613,9 @@ void MainDialog::OnAsciiFilter(bool checked)
 
 void MainDialog::OnStoreRxData(bool checked)
 {
-    capturing_ = SetMenuCheck(kDataMenuPosition, ID_DATA_STORE_RX, checked) != 0;
+    const bool capturing = SetMenuCheck(kDataMenuPosition, ID_DATA_STORE_RX, checked) != 0;
     capture_.Close();
-    if (capturing_)
+    if (capturing)
         capture_.Open(files_.captureFile);
 }
 

@@ -160,7 +160,6 @@ private:
     std::string portName_;
     CommandSet commands_;
     int commandLineMode_ = 0;
-    bool capturing_ = false;
     CaptureFile capture_;
     ByteCounters counters_;
     TransmitEngine transmit_ {*this};
