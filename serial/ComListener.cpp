@@ -12,18 +12,23 @@ CComListener::~CComListener()
         CComListener::Close();
 }
 
-uint32_t CComListener::Close()
+void CComListener::Release()
 {
-    if (thread_) {
-        stopEvent_->Set();
-        thread_->Join();
-    }
     thread_.reset();
     stopEvent_.reset();
     waitEvent_.reset();
     target_ = nullptr;
     messageId_ = 0;
     userValue_ = 0;
+}
+
+uint32_t CComListener::Close()
+{
+    if (thread_) {
+        stopEvent_->Set();
+        thread_->Join();
+    }
+    Release();
     return CComPort::Close();
 }
 
@@ -46,12 +51,7 @@ uint32_t CComListener::OpenWithHandle(const std::string& portName, PostTarget* t
         error = thread_->Start([this] { return ListenThreadProc(); });
     }
     if (error != ERROR_SUCCESS) {
-        thread_.reset();
-        stopEvent_.reset();
-        waitEvent_.reset();
-        target_ = nullptr;
-        messageId_ = 0;
-        userValue_ = 0;
+        Release();
         CComPort::Close();
         return Fail(error);
     }

@@ -25,6 +25,9 @@ public:
     virtual uint32_t ListenThreadProc();
 
 private:
+    // Drops the thread (which must have ended), both events and the target.
+    void Release();
+
     std::unique_ptr<Thread> thread_;
     std::unique_ptr<Event> stopEvent_;
     std::unique_ptr<Event> waitEvent_;

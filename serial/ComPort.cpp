@@ -50,6 +50,11 @@ bool CComPort::Begin()
     return false;
 }
 
+bool CComPort::ReadSettings(DCB& dcb)
+{
+    return Begin() && Fail(handle_->GetCommState(dcb)) == ERROR_SUCCESS;
+}
+
 uint32_t CComPort::Open(const std::string& portName, uint32_t inQueue, uint32_t outQueue)
 {
     ErrorSlot().store(ERROR_SUCCESS);
@@ -200,7 +205,7 @@ uint32_t CComPort::SetReadMode(int32_t mode)
 int32_t CComPort::GetBaudRate()
 {
     DCB dcb;
-    if (!Begin() || Fail(handle_->GetCommState(dcb)) != ERROR_SUCCESS)
+    if (!ReadSettings(dcb))
         return -1;
     return static_cast<int32_t>(dcb.BaudRate);
 }
@@ -208,7 +213,7 @@ int32_t CComPort::GetBaudRate()
 int32_t CComPort::GetDataBits()
 {
     DCB dcb;
-    if (!Begin() || Fail(handle_->GetCommState(dcb)) != ERROR_SUCCESS)
+    if (!ReadSettings(dcb))
         return -1;
     return dcb.ByteSize;
 }
@@ -216,7 +221,7 @@ int32_t CComPort::GetDataBits()
 int32_t CComPort::GetParity()
 {
     DCB dcb;
-    if (!Begin() || Fail(handle_->GetCommState(dcb)) != ERROR_SUCCESS)
+    if (!ReadSettings(dcb))
         return -1;
     return dcb.fParity ? dcb.Parity : 0;
 }
@@ -224,7 +229,7 @@ int32_t CComPort::GetParity()
 int32_t CComPort::GetStopBits()
 {
     DCB dcb;
-    if (!Begin() || Fail(handle_->GetCommState(dcb)) != ERROR_SUCCESS)
+    if (!ReadSettings(dcb))
         return -1;
     return dcb.StopBits;
 }
@@ -232,7 +237,7 @@ int32_t CComPort::GetStopBits()
 int32_t CComPort::GetHandshaking()
 {
     DCB dcb;
-    if (!Begin() || Fail(handle_->GetCommState(dcb)) != ERROR_SUCCESS)
+    if (!ReadSettings(dcb))
         return -1;
     if (dcb.fDtrControl == DTR_CONTROL_HANDSHAKE || dcb.fRtsControl == RTS_CONTROL_HANDSHAKE)
         return 1;
@@ -252,7 +257,7 @@ uint32_t CComPort::GetEventMask()
 uint8_t CComPort::GetEventChar()
 {
     DCB dcb;
-    if (!Begin() || Fail(handle_->GetCommState(dcb)) != ERROR_SUCCESS)
+    if (!ReadSettings(dcb))
         return 0;
     return static_cast<uint8_t>(dcb.EvtChar);
 }

@@ -86,6 +86,8 @@ protected:
     uint32_t Fail(uint32_t code);
     // Clears the last error and answers whether the port is open (ERROR_INVALID_HANDLE otherwise).
     bool Begin();
+    // Begin, then the line settings into dcb; false (with the code kept) when either fails.
+    bool ReadSettings(DCB& dcb);
     uint32_t ModemStatusBit(uint32_t bit);
     // Completes a caller's record of a transfer that ended within the call; returns Fail(result).
     uint32_t Complete(OVERLAPPED* overlapped, uint32_t result, uint32_t count);

@@ -1,4 +1,5 @@
 #include "commands/CommandFile.h"
+#include "tests/support/CommandBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -84,15 +85,6 @@ std::string Text(const Command& command)
     std::string out;
     FormatTextData(command.tokens.data(), command.count, out);
     return out;
-}
-
-Command MakeCommand(const std::string& name, std::string_view hex, uint32_t repeat = 0)
-{
-    Command command;
-    command.SetName(name);
-    command.count = ParseHexData(hex, command.tokens.data(), kMaxCommandTokens);
-    command.repeat = repeat;
-    return command;
 }
 
 class CommandFileTest : public testing::Test

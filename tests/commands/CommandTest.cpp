@@ -1,19 +1,11 @@
 #include "commands/Command.h"
+#include "tests/support/CommandBuilder.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-Command MakeCommand(const std::string& name, std::string_view hex, uint32_t repeat = 0)
-{
-    Command command;
-    command.SetName(name);
-    command.count = ParseHexData(hex, command.tokens.data(), kMaxCommandTokens);
-    command.repeat = repeat;
-    return command;
-}
 
 TEST(CommandName, KeepsFirst63Characters)
 {
