@@ -8,6 +8,7 @@
 #include "app/Settings.h"
 #include "app/TerminalOptions.h"
 #include "app/VirtualKeys.h"
+#include "controls/AboutDialog.h"
 #include "controls/DataView.h"
 #include "dialogs/PortSelectDialog.h"
 #include "dialogs/PortSettingsSheet.h"
@@ -17,6 +18,7 @@
 #include "serial/DeviceMap.h"
 #include "serial/DeviceWatcher.h"
 #include "terminal/DataDisplay.h"
+#include "terminal/FileUpload.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -186,7 +188,8 @@ void MainDialog::CreateMenu()
     dataMenu->addSeparator();
     connect(AddAction(dataMenu, ID_DATA_SAVE, "&Save Data File"), &QAction::triggered, this,
         &MainDialog::OnSaveDataFile);
-    AddAction(dataMenu, ID_DATA_UPLOAD, "Upload File");
+    connect(AddAction(dataMenu, ID_DATA_UPLOAD, "Upload File"), &QAction::triggered, this,
+        &MainDialog::OnUploadFile);
 
     QMenu* options = menuBar_->addMenu(QStringLiteral("&Options"));
     connect(AddAction(options, ID_OPTIONS_PORT_SELECT, "&Port Select"), &QAction::triggered, this,
@@ -200,7 +203,16 @@ void MainDialog::CreateMenu()
         &MainDialog::OnViewOptions);
 
     QMenu* help = menuBar_->addMenu(QStringLiteral("&Help"));
-    AddAction(help, ID_APP_ABOUT, "&About Ravelin...");
+    connect(AddAction(help, ID_APP_ABOUT, "&About Ravelin..."), &QAction::triggered, this,
+        &MainDialog::OnAbout);
+
+    // Help is a window command outside the menu, reached with F1 (in the data view F1 is a key
+    // to send, which the keyboard rule takes first).
+    auto* manual = new QAction(this);
+    manual->setObjectName(ObjectName(ID_HELP));
+    manual->setShortcut(QKeySequence::HelpContents);
+    connect(manual, &QAction::triggered, this, [] { OpenManual(); });
+    addAction(manual);
 }
 
 QAction* MainDialog::AddAction(QMenu* menu, int id, const char* text)
@@ -716,6 +728,19 @@ void MainDialog::OnTransferOptions()
     dialog.exec();
     commands_.charDelay = static_cast<uint32_t>(charDelay);
     commands_.blockDelay = static_cast<uint32_t>(blockDelay);
+}
+
+void MainDialog::OnUploadFile()
+{
+    if (const std::optional<std::string> path = ChooseUploadFile(this))
+        UploadFile(*path,
+            {port_, *display_, counters_, *this, this, commands_.charDelay, commands_.blockDelay});
+}
+
+void MainDialog::OnAbout()
+{
+    AboutDialog about(this);
+    about.exec();
 }
 
 void MainDialog::OnViewOptions()

@@ -154,6 +154,8 @@ private:
     void OnPortSettings();
     void OnTransferOptions();
     void OnViewOptions();
+    void OnUploadFile();
+    void OnAbout();
 
     MainDialogFiles files_;
     CSerialWnd port_;

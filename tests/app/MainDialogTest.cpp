@@ -7,6 +7,7 @@
 #include "tests/app/MainDialogFixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -201,4 +203,23 @@ TEST_F(MainDialogTest, OptionDialogsChangeTheDelaysAndTheCommandList)
     Action(ID_OPTIONS_TRANSFER)->trigger();
     EXPECT_EQ(window.Commands().charDelay, 15u);
     EXPECT_EQ(window.Commands().blockDelay, 250u);
+}
+
+TEST_F(MainDialogTest, AboutOpensModallyAndHelpIsTheF1Command)
+{
+    MainDialog& window = Open();
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            shown = modal->objectName();
+            modal->close();
+        }
+    });
+    Action(ID_APP_ABOUT)->trigger();
+    EXPECT_EQ(shown, "134");
+
+    QAction* help = window.findChild<QAction*>(ObjectName(ID_HELP));
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_TRUE(window.actions().contains(help));
 }
