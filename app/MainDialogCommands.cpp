@@ -171,10 +171,18 @@ void MainDialog::OnSaveAs()
     CommandFilePortAdapter port(port_);
     if (SaveCommandFile(ChosenPath(chooser), !HexMode(), commands_, port) == 0)
         SetTitle(commands_.filePath);
+    else
+        ShowMessage("Error open file!"); // never let a failed save pass for a saved list
 }
 
 void MainDialog::OnAdd()
 {
+    // A command file of kMaxCommandLines commands is refused when loaded, so the list stops one
+    // short of it: what is saved can always be opened again.
+    if (commands_.commands.Count() >= kMaxCommandLines - 1) {
+        ShowMessage("Too many commands!");
+        return;
+    }
     Command command;
     EditCommandDialog dialog(EditCommandDialog::kCommandMode, HexMode(), command, this);
     if (dialog.exec() != QDialog::Accepted)

@@ -152,6 +152,23 @@ TEST_F(MainDialogCommands, SaveNewAndOpenRoundTripTheWorkingSet)
     EXPECT_EQ(window.windowTitle(), "Ravelin [set.tcf]");
 }
 
+// A list that could not be opened again once saved, or a save that failed silently, would lose
+// the user's commands.
+TEST_F(MainDialogCommands, ListStopsShortOfAnUnloadableFileAndAFailedSaveIsReported)
+{
+    MainDialog& window = Open();
+    for (int i = 0; i < kMaxCommandLines - 1; ++i)
+        window.Commands().commands.Append(Command {});
+    QTest::mouseClick(Child<QPushButton>(ID_COMMAND_ADD), Qt::LeftButton);
+    EXPECT_EQ(Messages().back(), "Too many commands!");
+    EXPECT_EQ(window.Commands().commands.Count(), kMaxCommandLines - 1);
+
+    AnswerFileDialog(dir.File("no-such-folder/set.tcf"));
+    Action(ID_FILE_SAVE_AS)->trigger();
+    EXPECT_EQ(Messages().back(), "Error open file!");
+    EXPECT_EQ(window.windowTitle(), "Ravelin [noname.tcf]");
+}
+
 TEST_F(MainDialogCommands, FileWithAnErrorShowsTheLoadersMessageAndKeepsWhatWasRead)
 {
     MainDialog& window = Open();
