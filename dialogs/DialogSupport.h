@@ -53,8 +53,7 @@ Control* AddControl(QWidget* parent, QWidget* dialog, const ControlSpec& spec)
 }
 
 // Creates one radio button for each entry of radios, in order, as children of box and members
-// of group, their
-// ids in the group being their positions from 0.
+// of group, their ids in the group being their positions from 0.
 void AddRadios(
     QButtonGroup& group, QWidget* box, QWidget* dialog, const std::vector<ControlSpec>& radios);
 
