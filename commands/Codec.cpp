@@ -184,10 +184,14 @@ int FormatHexBytes(const char* bytes, int length, std::string& out)
     out.clear();
     if (length <= 0)
         return 0;
-    out.reserve(static_cast<size_t>(length) * 3);
+    // Written in place: this runs for every received chunk in hex mode.
+    out.resize(static_cast<size_t>(length) * 3);
+    char* digit = out.data();
     for (int i = 0; i < length; ++i) {
-        AppendHexByte(out, static_cast<unsigned char>(bytes[i]));
-        out += ' ';
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        *digit++ = kHexDigits[byte >> 4];
+        *digit++ = kHexDigits[byte & 0xF];
+        *digit++ = ' ';
     }
     return length;
 }

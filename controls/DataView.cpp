@@ -133,31 +133,43 @@ void DataView::Append(const char* text, const CHARFORMAT& format)
     if (queuedText_.capacity() < needed) {
         queuedText_.reserve(std::max(needed, 2 * queuedText_.capacity()));
     }
-    queuedText_.resize(needed);
-    QChar* out = queuedText_.data() + start;
-    for (std::size_t i = 0; i < length; ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte == '\n' && endsWithCarriageReturn_) {
-            endsWithCarriageReturn_ = false;
-            continue;
-        }
-        endsWithCarriageReturn_ = byte == '\r';
+    const char* at = text;
+    const char* const end = text + length;
+    // The next line break at or after at (end when there is none), found once per line.
+    const char* lineBreak = nullptr;
+    while (at != end) {
+        const char byte = *at;
         if (byte == '\r' || byte == '\n') {
-            *out++ = QLatin1Char('\n');
+            ++at;
+            if (byte == '\n' && endsWithCarriageReturn_) {
+                endsWithCarriageReturn_ = false;
+                continue;
+            }
+            endsWithCarriageReturn_ = byte == '\r';
+            queuedText_.append(QLatin1Char('\n'));
             ++queuedLineBreaks_;
             lastLineLength_ = 0;
             continue;
         }
+        endsWithCarriageReturn_ = false;
         if (lastLineLength_ == kMaxLineLength) {
-            *out++ = QLatin1Char('\n');
+            queuedText_.append(QLatin1Char('\n'));
             ++queuedLineBreaks_;
             lastLineLength_ = 0;
         }
-        *out++ = QLatin1Char(static_cast<char>(byte));
-        ++lastLineLength_;
+        // The characters up to the next line break or the end of the line's room, converted
+        // as one run.
+        const char* const limit
+            = at + std::min<std::ptrdiff_t>(end - at, kMaxLineLength - lastLineLength_);
+        if (lineBreak == nullptr || lineBreak < at) {
+            lineBreak = at + std::strcspn(at, "\r\n");
+        }
+        const char* const runEnd = std::min(lineBreak, limit);
+        queuedText_.append(QLatin1String(at, runEnd - at));
+        lastLineLength_ += static_cast<int>(runEnd - at);
+        at = runEnd;
     }
-    const qsizetype added = (out - queuedText_.constData()) - start;
-    queuedText_.resize(start + added);
+    const qsizetype added = queuedText_.size() - start;
     if (added > 0) {
         if (!queuedSpans_.empty() && SameFormat(queuedSpans_.back().format, format)) {
             queuedSpans_.back().length += added;
@@ -187,7 +199,11 @@ void DataView::TrimQueue()
         // A line is never longer than kMaxLineLength, so a line starts in the last kMaxCharacters.
         cut = queuedText_.indexOf(lineFeed, queuedText_.size() - kMaxCharacters - 1) + 1;
     }
-    queuedLineBreaks_ -= QStringView(queuedText_).first(cut).count(lineFeed);
+    // Counted a line at a time: the search for a character is the fast one.
+    const QStringView oldest = QStringView(queuedText_).first(cut);
+    for (qsizetype at = oldest.indexOf(lineFeed); at >= 0; at = oldest.indexOf(lineFeed, at + 1)) {
+        --queuedLineBreaks_;
+    }
     while (queuedLineBreaks_ >= kMaxLines) {
         cut = queuedText_.indexOf(lineFeed, cut) + 1;
         --queuedLineBreaks_;
