@@ -81,6 +81,7 @@ public:
     const std::string& PortName() const { return portName_; }
     // 0: the command line is in the hex form, 1: it is text.
     int CommandLineMode() const override { return commandLineMode_; }
+    bool IsClosed() const override { return destroyed_; }
     // Fills the command list box from the commands, one line per command; no line is selected.
     void RebuildCommandList();
 

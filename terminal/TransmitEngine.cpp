@@ -118,7 +118,8 @@ void TransmitEngine::SendCommand()
         SendTokens(command->tokens.data(), command->count);
         return;
     }
-    for (int32_t done = 0; done < static_cast<int32_t>(command->repeat); ++done) {
+    for (int32_t done = 0; done < static_cast<int32_t>(command->repeat) && !host_.IsClosed();
+         ++done) {
         SendTokens(command->tokens.data(), command->count);
         PumpMessages();
         PumpMessages();
@@ -128,7 +129,7 @@ void TransmitEngine::SendCommand()
 void TransmitEngine::SendAll()
 {
     // The list is looked at anew for each command, as it may change while events are processed.
-    for (int i = 0; i < host_.Commands().commands.Count(); ++i) {
+    for (int i = 0; i < host_.Commands().commands.Count() && !host_.IsClosed(); ++i) {
         const std::shared_ptr<const Command> command = host_.Commands().commands.Share(i);
         host_.SelectCommand(i);
         SendTokens(command->tokens.data(), command->count);

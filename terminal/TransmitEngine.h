@@ -42,6 +42,9 @@ public:
     // The command line's text (single bytes) and mode: 0 the hex form, 1 text.
     virtual std::string CommandLineText() const = 0;
     virtual int CommandLineMode() const = 0;
+    // The window has been closed (its port too); a run of repetitions or commands ends there
+    // rather than going on unseen.
+    virtual bool IsClosed() const = 0;
 };
 
 // Processes every event waiting in the user-interface thread's queue and returns when it is
@@ -59,9 +62,11 @@ public:
 
     // Sends count tokens and the terminator. Returns 0, or the port error that ended the send.
     uint32_t SendTokens(const CommandToken* tokens, int count);
-    // The selected command with its repeat count, events processed between repetitions.
+    // The selected command with its repeat count, events processed between repetitions; the
+    // run ends early when the window is closed meanwhile.
     void SendCommand();
-    // Every command once, in list order, each selected while it is sent.
+    // Every command once, in list order, each selected while it is sent; ends early when the
+    // window is closed meanwhile.
     void SendAll();
     // The hot keys: command n (1 to 13, counted from 1) with its repeat count. Returns 1 when a
     // command was found (also when a negative repeat sent nothing), else 0.

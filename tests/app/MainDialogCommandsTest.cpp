@@ -1,6 +1,7 @@
 #include "app/MainDialog.h"
 
 #include "commands/EditCommandDialog.h"
+#include "controls/DataView.h"
 #include "resources/Ids.h"
 #include "tests/app/MainDialogFixture.h"
 
@@ -226,4 +227,21 @@ TEST_F(MainDialogCommands, SendPathsReachThePort)
     view->setFocus();
     QTest::keyClick(view, Qt::Key_A);
     EXPECT_EQ(window.Counters().tx, 9u);
+}
+
+TEST_F(MainDialogCommands, ClosingTheWindowEndsARepeatedSend)
+{
+    MainDialog& window = Open();
+    AnswerEditDialog([](QDialog& dialog) {
+        Enter("many", "01")(dialog);
+        dialog.findChild<QLineEdit*>(ObjectName(IDC_COMMAND_REPEAT))->setText("1000");
+    });
+    Action(ID_COMMAND_ADD)->trigger();
+    List()->setCurrentRow(0);
+    // Exit is chosen while the first repetition's events are processed; the window's port is
+    // then closed, and what is left of the run must not go on writing into the hidden window.
+    QTimer::singleShot(0, [this] { Action(ID_APP_EXIT)->trigger(); });
+    Action(ID_COMMAND_SEND)->trigger();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_LE(Child<DataView>(IDC_DATA_VIEW)->LineCount(), 4);
 }

@@ -61,6 +61,7 @@ public:
     void SelectCommand(int index) override { selected = index; }
     std::string CommandLineText() const override { return commandLine; }
     int CommandLineMode() const override { return commandLineMode; }
+    bool IsClosed() const override { return closed; }
 
     // The colour of a line feed, which has none.
     static constexpr COLORREF kNoColor = 0xFFFFFFFF;
@@ -71,6 +72,7 @@ public:
     int selected = -1;
     std::string commandLine;
     int commandLineMode = 0;
+    bool closed = false;
 
     Bytes written;
     std::vector<std::pair<std::string, COLORREF>> appended;
@@ -264,6 +266,23 @@ TEST_F(TransmitEngineTest, SendAllSurvivesTheListShrinkingWhileItRuns)
     QTimer::singleShot(0, [this] { host.set.commands.Remove(2); });
     engine.SendAll();
     EXPECT_EQ(host.written, (Bytes {0x01, 0x02}));
+}
+
+TEST_F(TransmitEngineTest, ClosingTheWindowEndsARunOfRepetitionsOrCommands)
+{
+    // The window is closed while the first repetition's or command's events are processed.
+    AddCommand({0x01}, 5);
+    AddCommand({0x02});
+    host.selected = 0;
+    QTimer::singleShot(0, [this] { host.closed = true; });
+    engine.SendCommand();
+    EXPECT_EQ(host.written, Bytes {0x01});
+
+    host.closed = false;
+    host.written.clear();
+    QTimer::singleShot(0, [this] { host.closed = true; });
+    engine.SendAll();
+    EXPECT_EQ(host.written, Bytes {0x01});
 }
 
 TEST_F(TransmitEngineTest, HotKeyNumbersSendTheirCommand)
