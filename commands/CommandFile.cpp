@@ -48,18 +48,29 @@ bool ReadLinePiece(std::FILE* file, std::string& piece)
     while (piece.size() < kLinePieceLength && (c = std::getc(file)) != EOF) {
         piece += static_cast<char>(c);
         if (c == '\n')
-            break;
+            return true;
+    }
+    // The carriage return of a CR LF line end is no character of the line: a full piece that
+    // ends in one takes its line feed too, so that the line end is not read as a line of its own.
+    if (piece.size() == kLinePieceLength && piece.back() == '\r') {
+        c = std::getc(file);
+        if (c == '\n')
+            piece += '\n';
+        else if (c != EOF)
+            std::ungetc(c, file);
     }
     return !piece.empty();
 }
 
-// Removes the line end (LF or CR LF) and everything from the first ";".
+// Removes the line end (LF or CR LF) and everything from the first ";". A carriage return
+// that ends no line is a character like any other.
 std::string_view CutLine(std::string_view piece)
 {
-    if (!piece.empty() && piece.back() == '\n')
+    if (!piece.empty() && piece.back() == '\n') {
         piece.remove_suffix(1);
-    if (!piece.empty() && piece.back() == '\r')
-        piece.remove_suffix(1);
+        if (!piece.empty() && piece.back() == '\r')
+            piece.remove_suffix(1);
+    }
     return piece.substr(0, piece.find(';'));
 }
 

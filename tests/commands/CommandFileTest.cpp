@@ -263,6 +263,15 @@ TEST_F(CommandFileTest, LongLinesAreReadInPieces)
     ASSERT_EQ(LoadText(full + "\r\nXX\r\n"), 1);
     EXPECT_EQ(set.commands.At(0).count, 1017);
     EXPECT_EQ(sink.messages.back(), "Error in TCF file line 3:\nXX\n");
+    // 1022 characters and CR LF: the carriage return is no character of the line.
+    ASSERT_EQ(LoadText("CMT=a," + std::string(1016, 'x') + "\r\nXX\r\n"), 1);
+    EXPECT_EQ(set.commands.At(0).count, 1016);
+    EXPECT_EQ(sink.messages.back(), "Error in TCF file line 2:\nXX\n");
+    // A lone carriage return ends no line: it is data, also at the end of a piece.
+    ASSERT_EQ(LoadText("CMT=a," + std::string(1016, 'x') + "\rCMD=b,01\r\n"), 0);
+    ASSERT_EQ(set.commands.At(0).count, 1017);
+    EXPECT_EQ(set.commands.At(0).tokens[1016], 0x0Du);
+    EXPECT_EQ(set.commands.At(1).name, "b");
 
     ASSERT_EQ(LoadText("CMT=a," + std::string(1017, 'x') + "CMD=b,01\r\n"), 0);
     ASSERT_EQ(set.commands.Count(), 2);
