@@ -370,7 +370,9 @@ void MainDialog::Initialize()
     ApplyRts();
     ApplyDtr();
     RefreshModemLines();
-    SetMenuCheck(kDataMenuPosition, ID_DATA_HEX_MODE, Options().hexMode == 1 ? 1 : 0);
+    // Any stored value other than 0 shows and works as hex: the check mark and the mode agree.
+    Options().hexMode = static_cast<uint8_t>(
+        SetMenuCheck(kDataMenuPosition, ID_DATA_HEX_MODE, Options().hexMode != 0 ? 1 : 0));
     SetMenuCheck(kDataMenuPosition, ID_DATA_ASCII_FILTER, 0);
     SetMenuCheck(kDataMenuPosition, ID_DATA_STORE_RX, 0);
     dataView_->setFont(DataView::DefaultFont());

@@ -63,6 +63,25 @@ TEST_F(MainDialogTest, StartWithoutSettingsOpensComOneAndWritesAllNineKeysAtClos
         EXPECT_NE(ini.find(line), std::string::npos) << line << " in\n" << ini;
 }
 
+TEST_F(MainDialogTest, HexModeCheckMarkFollowsTheStoredValue)
+{
+    // Only the low 8 bits are kept; any other nonzero value is hex mode, checked.
+    const struct
+    {
+        const char* stored;
+        bool checked;
+    } cases[] = {{"0", false}, {"1", true}, {"2", true}, {"256", false}, {"257", true}};
+    for (const auto& c : cases) {
+        Options() = TerminalOptions();
+        // A file of its own: the previous window writes its settings when it goes.
+        files.settingsFile = dir.File(std::string("hex") + c.stored + ".INI");
+        WriteFileBytes(files.settingsFile, std::string("[Config]\nVIEWHEX=") + c.stored + "\n");
+        Open();
+        EXPECT_EQ(Action(ID_DATA_HEX_MODE)->isChecked(), c.checked) << c.stored;
+        EXPECT_EQ(Options().hexMode, c.checked ? 1 : 0) << c.stored;
+    }
+}
+
 TEST_F(MainDialogTest, PortThatCannotOpenIsReportedAndForgotten)
 {
     WriteFileBytes(files.settingsFile,
