@@ -2,8 +2,11 @@
 
 #include "commands/CommandFileKeys.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <string_view>
@@ -27,14 +30,23 @@ struct FileCloser
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// Only a regular file is read: a directory opens on Linux but reads nothing, and a FIFO or a
-// device could block the window forever.
+// Only a regular file is read: a directory opens on Linux but reads nothing, and opening a FIFO
+// or a device could block the window forever or disturb the device, so neither is opened. The
+// open does not block either, in case such a file takes the path's place after the check.
 File OpenForReading(const std::string& path)
 {
-    File file(std::fopen(path.c_str(), "rb"));
     struct stat status
     { };
-    if (file && (fstat(fileno(file.get()), &status) != 0 || !S_ISREG(status.st_mode)))
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return nullptr;
+    int fd;
+    while ((fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && errno == EINTR) { }
+    if (fd < 0)
+        return nullptr;
+    File file(fdopen(fd, "rb"));
+    if (!file)
+        close(fd);
+    else if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
         file.reset();
     return file;
 }

@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib> // mkdtemp
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -306,8 +311,16 @@ TEST_F(CommandFileTest, UnreadableFileChangesNothing)
     set.terminator = MakeCommand("", "0D");
     set.filePath = "old.tcf";
     handshakingMode = 2;
-    for (const std::string& path : {(dir / "missing.tcf").string(), dir.string()}) {
-        EXPECT_EQ(Load(path), 1);
+    // A FIFO is never opened: opening it for reading would wait for a writer forever.
+    const std::string fifo = (dir / "fifo.tcf").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {(dir / "missing.tcf").string(), dir.string(), fifo}) {
+        auto load = std::async(std::launch::async, [&] { return Load(path); });
+        if (load.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << path << " blocked the load";
+            close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK)); // lets the blocked open go on
+        }
+        EXPECT_EQ(load.get(), 1) << path;
         EXPECT_TRUE(port.calls.empty());
         EXPECT_TRUE(sink.messages.empty());
         EXPECT_EQ(set.commands.Count(), 1);
