@@ -123,6 +123,8 @@ TEST_F(MainDialogPortTest, UnpluggingTheOpenPortsDeviceClosesIt)
     ASSERT_TRUE(WaitUntil([&] { return !window.Port().IsOpen(); }));
     EXPECT_EQ(Label(IDC_COM_LABEL), "-");
     EXPECT_EQ(window.PortName(), "COM2");
+    QTest::mouseClick(Child<QLabel>(IDC_BAUD_LABEL), Qt::LeftButton);
+    EXPECT_EQ(messages.shown.back(), "Open Port, please!");
 }
 
 TEST_F(MainDialogPortTest, ModemLinesBreaksAndLineErrorsOfTheNullModem)
@@ -203,7 +205,7 @@ TEST_F(MainDialogPortTest, PortSelectReopensKeepingTheBaudRate)
     WriteFileBytes(files.settingsFile,
         "[Config]\nPORT=COM5\nFILE=" + dir.File("fast.tcf") + "\n[Ports]\nCOM5=" + first->Path()
             + "\nCOM6=" + second->Path() + "\n");
-    WriteFileBytes(dir.File("fast.tcf"), "BAUD=57600\n");
+    WriteFileBytes(dir.File("fast.tcf"), "BAUD=57600\nDATABITS=7\nPARITY=2\nSTOPBITS=2\n");
     MainDialog& window = Open();
     ASSERT_EQ(Label(IDC_BAUD_LABEL), "57600");
 
@@ -222,4 +224,9 @@ TEST_F(MainDialogPortTest, PortSelectReopensKeepingTheBaudRate)
     EXPECT_EQ(Label(IDC_BAUD_LABEL), "57600");
     EXPECT_FALSE(first->IsPortOpen());
     EXPECT_TRUE(second->IsPortOpen());
+    // A port change keeps the rate and the data bits but sets no parity and one stop bit.
+    EXPECT_EQ(window.Port().GetBaudRate(), 57600);
+    EXPECT_EQ(window.Port().GetDataBits(), 7);
+    EXPECT_EQ(window.Port().GetParity(), NOPARITY);
+    EXPECT_EQ(window.Port().GetStopBits(), ONESTOPBIT);
 }
