@@ -30,23 +30,31 @@ struct FileCloser
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// Only a regular file is read: a directory opens on Linux but reads nothing, and opening a FIFO
-// or a device could block the window forever or disturb the device, so neither is opened. The
-// open does not block either, in case such a file takes the path's place after the check.
+// Opens path with the given open flags, never waiting: opening a FIFO that nobody has open on
+// the other side would otherwise block the window forever.
+File OpenNonBlocking(const std::string& path, int flags, const char* mode)
+{
+    int fd;
+    while ((fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666)) < 0 && errno == EINTR) {
+    }
+    if (fd < 0)
+        return nullptr;
+    File file(fdopen(fd, mode));
+    if (!file)
+        close(fd);
+    return file;
+}
+
+// Only a regular file is read: a directory opens on Linux but reads nothing, and a FIFO or a
+// device is not opened at all, so that no device is disturbed.
 File OpenForReading(const std::string& path)
 {
     struct stat status
     { };
     if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
         return nullptr;
-    int fd;
-    while ((fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && errno == EINTR) { }
-    if (fd < 0)
-        return nullptr;
-    File file(fdopen(fd, "rb"));
-    if (!file)
-        close(fd);
-    else if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+    File file = OpenNonBlocking(path, O_RDONLY, "rb");
+    if (file && (fstat(fileno(file.get()), &status) != 0 || !S_ISREG(status.st_mode)))
         file.reset();
     return file;
 }
@@ -266,7 +274,7 @@ int LoadCommandFile(const std::string& path, bool hexMode, CommandSet& set,
 int SaveCommandFile(
     const std::string& path, bool textAllowed, CommandSet& set, CommandFilePort& port)
 {
-    File file(std::fopen(path.c_str(), "wb"));
+    File file = OpenNonBlocking(path, O_WRONLY | O_CREAT | O_TRUNC, "wb");
     if (!file)
         return 1;
     std::FILE* out = file.get();

@@ -419,6 +419,16 @@ TEST_F(CommandFileTest, FailedSaveReportsOneAndKeepsPath)
     set.commands.Append(MakeCommand("a", "01"));
     EXPECT_EQ(SaveCommandFile((dir / "no" / "such.tcf").string(), true, set, port), 1);
     EXPECT_EQ(SaveCommandFile("/dev/full", true, set, port), 1); // every write fails
+    // A FIFO without a reader fails at once instead of waiting for one.
+    const std::string fifo = (dir / "fifo.tcf").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto save
+        = std::async(std::launch::async, [&] { return SaveCommandFile(fifo, true, set, port); });
+    if (save.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "saving to a FIFO blocked";
+        close(open(fifo.c_str(), O_RDONLY | O_NONBLOCK)); // lets the blocked open go on
+    }
+    EXPECT_EQ(save.get(), 1);
     EXPECT_EQ(set.filePath, "old.tcf");
 }
 
