@@ -6,8 +6,8 @@
 #include "terminal/Capture.h"
 #include "terminal/DataDisplay.h"
 
+#include <algorithm>
 #include <array>
-#include <cstring>
 
 namespace {
 
@@ -79,8 +79,10 @@ void ReceivePath::ShowChunk(const char* data, int size)
     } else if (asciiFilter_) {
         FilterControlBytes(data, size, text_);
     } else {
-        // The chunk is shown as a zero-terminated text: a zero byte ends what is shown of it.
-        text_.assign(data, strnlen(data, static_cast<std::size_t>(size)));
+        // A zero byte has no glyph; it is left out rather than ending the chunk's text there,
+        // so nothing after it goes missing from the view.
+        text_.assign(data, static_cast<std::size_t>(size));
+        text_.erase(std::remove(text_.begin(), text_.end(), '\0'), text_.end());
     }
     if (display_.IsPaused())
         return;

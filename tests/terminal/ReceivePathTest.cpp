@@ -123,7 +123,8 @@ TEST_F(ReceivePathTest, ShowsChunksInEachDisplayMode)
         {"hex wins over the filter", true, true, false, "\x07", "07 \n\n"},
         {"filter", false, true, true, "A\x07\xE9", "RX: A.\xE9\n\n"},
         {"raw keeps the data's own lines", false, false, true, "abc\r\n", "RX: abc\n\n"},
-        {"raw ends at a zero byte", false, false, false, std::string("ab\0cd", 5), "ab\n"},
+        {"raw leaves out zero bytes only", false, false, false, std::string("\0ab\0cd", 6),
+            "abcd\n"},
     };
     for (const auto& c : cases) {
         view.SetText("");
