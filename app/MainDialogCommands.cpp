@@ -18,8 +18,9 @@
 
 namespace {
 
+// "*", not "*.*": here a file name need not hold a dot, and "All Files" must show those too.
 const QStringList kCommandFileFilters
-    = {QStringLiteral("Terminal Command files (*.tcf)"), QStringLiteral("All Files (*.*)")};
+    = {QStringLiteral("Terminal Command files (*.tcf)"), QStringLiteral("All Files (*)")};
 
 // The port as the command file reader and writer reach it.
 class CommandFilePortAdapter : public CommandFilePort

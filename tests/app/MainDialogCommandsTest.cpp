@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -244,4 +245,28 @@ TEST_F(MainDialogCommands, ClosingTheWindowEndsARepeatedSend)
     Action(ID_COMMAND_SEND)->trigger();
     EXPECT_FALSE(window.isVisible());
     EXPECT_LE(Child<DataView>(IDC_DATA_VIEW)->LineCount(), 4);
+}
+
+TEST_F(MainDialogCommands, AllFilesFilterOfTheOpenDialogShowsNamesWithoutExtension)
+{
+    Open();
+    QStringList filters;
+    QTimer::singleShot(0, [&filters] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        filters = dialog->nameFilters();
+        dialog->reject();
+    });
+    Action(ID_FILE_OPEN)->trigger();
+    ASSERT_EQ(filters.size(), 2);
+    EXPECT_EQ(filters[0], "Terminal Command files (*.tcf)");
+    const QString all = filters[1];
+    ASSERT_TRUE(all.startsWith("All Files (") && all.endsWith(')'));
+    const QString pattern = all.mid(11).chopped(1);
+    for (const char* name : {"commands", "modem.tcf", "setup.v2.txt"}) {
+        EXPECT_TRUE(QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern))
+                        .match(QString::fromLatin1(name))
+                        .hasMatch())
+            << name;
+    }
 }
