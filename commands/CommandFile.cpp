@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -228,6 +229,15 @@ void WriteNumber(std::FILE* file, std::string_view key, uint32_t value)
     WriteLine(file, key, std::to_string(value));
 }
 
+// The name as a command line can hold it: a "," would end the name early and a ";" would cut
+// the line as a comment, losing the command and every one after it, so both become blanks.
+std::string StorableName(std::string name)
+{
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return c == ',' || c == ';'; }, ' ');
+    return name;
+}
+
 } // namespace
 
 int LoadCommandFile(const std::string& path, bool hexMode, CommandSet& set,
@@ -316,8 +326,8 @@ int SaveCommandFile(
         }
         if (!textForm)
             FormatHexData(command.tokens.data(), command.count, data);
-        WriteLine(
-            out, textForm ? Keys::kTextCommand : Keys::kHexCommand, command.name + "," + data);
+        WriteLine(out, textForm ? Keys::kTextCommand : Keys::kHexCommand,
+            StorableName(command.name) + "," + data);
         if (static_cast<int32_t>(command.repeat) > 0)
             WriteNumber(out, Keys::kRepeat, command.repeat);
     }

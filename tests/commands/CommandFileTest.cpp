@@ -361,6 +361,7 @@ TEST_F(CommandFileTest, SaveChoosesFormsAndConditions)
     set.commands.Append(MakeCommand("marks", "41 . P0"));
     set.commands.Append(MakeCommand("semi", "61 3B 62")); // "a;b" would be cut as a comment
     set.commands.Append(MakeCommand("com,ma", "41"));
+    set.commands.Append(MakeCommand("se;mi", "0D"));
     port.open = false;
     const std::string path = (dir / "save.tcf").string();
 
@@ -371,7 +372,8 @@ TEST_F(CommandFileTest, SaveChoosesFormsAndConditions)
         "CMD=control,41 0D\r\n"
         "CMD=marks,41 . P0\r\n"
         "CMD=semi,61 3B 62\r\n"
-        "CMT=com,ma,A\r\n");
+        "CMT=com ma,A\r\n"
+        "CMD=se mi,0D\r\n");
 
     ASSERT_EQ(SaveCommandFile(path, false, set, port), 0);
     const std::string hexOnly = ReadFile(path);
