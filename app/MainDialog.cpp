@@ -643,7 +643,7 @@ void MainDialog::OnSaveDataFile()
     QFileDialog chooser(this);
     chooser.setAcceptMode(QFileDialog::AcceptSave);
     chooser.setNameFilters(
-        {QStringLiteral("log files (*.log)"), QStringLiteral("All Files (*.*)")});
+        {QStringLiteral("log files (*.log)"), QStringLiteral("All Files (*)")});
     chooser.setDefaultSuffix(QStringLiteral("txt"));
     chooser.selectFile(QString::fromLocal8Bit(commands_.logFileName.c_str()));
     if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
