@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QIcon>
@@ -341,6 +342,17 @@ void MainDialog::done(int result)
     QDialog::done(result);
 }
 
+void MainDialog::closeEvent(QCloseEvent* event)
+{
+    // The window is disabled only while a file upload runs on it: closing it then would close
+    // the port under the upload, so the window stays until the upload has ended.
+    if (!isEnabled()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
 void MainDialog::Initialize()
 {
     PushValues();
@@ -642,8 +654,7 @@ void MainDialog::OnSaveDataFile()
     }
     QFileDialog chooser(this);
     chooser.setAcceptMode(QFileDialog::AcceptSave);
-    chooser.setNameFilters(
-        {QStringLiteral("log files (*.log)"), QStringLiteral("All Files (*)")});
+    chooser.setNameFilters({QStringLiteral("log files (*.log)"), QStringLiteral("All Files (*)")});
     chooser.setDefaultSuffix(QStringLiteral("txt"));
     chooser.selectFile(QString::fromLocal8Bit(commands_.logFileName.c_str()));
     if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())

@@ -242,3 +242,17 @@ TEST_F(MainDialogTest, AboutOpensModallyAndHelpIsTheF1Command)
     EXPECT_EQ(help->shortcut(), QKeySequence(Qt::Key_F1));
     EXPECT_TRUE(window.actions().contains(help));
 }
+
+// An upload disables the window; closing it then would pull the port from under the upload.
+TEST_F(MainDialogTest, DisabledWindowDuringAnUploadIsNotClosed)
+{
+    MainDialog& window = Open();
+    window.setEnabled(false);
+    window.close();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.Port().IsOpen());
+    window.setEnabled(true);
+    window.close();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(window.Port().IsOpen());
+}
