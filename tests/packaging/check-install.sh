@@ -34,6 +34,33 @@ for size in 16 32 48 64 128 256; do
     file "$icon" | grep -q "PNG image data, $size x $size" || fail "icon ${size}x${size} is missing or of another size"
 done
 
+# Installed in a folder its user cannot write to, the program keeps its settings in the user's
+# XDG folder, shows nothing, and writes them when the session ends it (SIGTERM). Root writes
+# everywhere, so the program runs as "nobody" for this; a non-root run skips it.
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+    chmod 755 "$stage"
+    home="$stage/home"
+    mkdir -p "$home/runtime"
+    chmod 700 "$home/runtime"
+    chown -R 65534:65534 "$home"
+    HOME="$home" XDG_RUNTIME_DIR="$home/runtime" QT_QPA_PLATFORM=offscreen \
+        setpriv --reuid=65534 --regid=65534 --clear-groups \
+        env -u XDG_CONFIG_HOME -u XDG_DATA_HOME "$usr/bin/ravelin" >"$stage/run.log" 2>&1 &
+    program=$!
+    # Up once it catches SIGTERM (bit 15 of SigCgt); its window is shown by then.
+    for _ in $(seq 300); do
+        caught=$(awk '/^SigCgt/ { print $2 }' "/proc/$program/status" 2>/dev/null || true)
+        [ -n "$caught" ] && (((0x$caught >> 14) & 1)) && break
+        sleep 0.1
+    done
+    kill -TERM "$program"
+    wait "$program" || fail "the installed program did not end cleanly on SIGTERM"
+    [ ! -s "$stage/run.log" ] || fail "the installed program said: $(cat "$stage/run.log")"
+    [ ! -e "$usr/bin/ravelin.INI" ] || fail "settings were written beside the installed program"
+    grep -qx 'PORT=COM1' "$home/.config/ravelin/ravelin.INI" 2>/dev/null ||
+        fail "the settings are not in the XDG configuration folder"
+fi
+
 # The Debian package: its files under /usr and its Qt dependency.
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$stage/package" >"$stage/cpack.log" 2>&1 ||
     { cat "$stage/cpack.log"; fail "cpack could not build the package"; }
