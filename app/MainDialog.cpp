@@ -10,6 +10,7 @@
 #include "app/VirtualKeys.h"
 #include "controls/AboutDialog.h"
 #include "controls/DataView.h"
+#include "controls/DialogLayout.h"
 #include "dialogs/PortSelectDialog.h"
 #include "dialogs/PortSettingsSheet.h"
 #include "dialogs/TransferOptionsDialog.h"
@@ -65,9 +66,7 @@ private:
 // A control's rectangle in the client area, template dialog units turned into pixels.
 void Place(QWidget* control, int x, int y, int width, int height)
 {
-    constexpr int kPixelsPerUnit = 2;
-    control->setGeometry(
-        x * kPixelsPerUnit, y * kPixelsPerUnit, width * kPixelsPerUnit, height * kPixelsPerUnit);
+    PlaceControl(control, control->parentWidget(), x, y, width, height);
 }
 
 QCheckBox* AddLineBox(QWidget* parent, int id, const char* text)

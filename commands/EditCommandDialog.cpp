@@ -2,6 +2,7 @@
 
 #include "app/MessageBox.h"
 #include "commands/Command.h"
+#include "controls/DialogLayout.h"
 #include "resources/Ids.h"
 
 #include <QCheckBox>
@@ -16,16 +17,14 @@ namespace {
 
 // The dialog's data conversions stop at this many tokens.
 constexpr int kDialogTokenLimit = 256;
-constexpr int kPixelsPerUnit = 2;
 
-// Places control at (x, y, width, height) in dialog units.
+// Names control by id (0: no id) and places it at (x, y, width, height) in dialog units.
 template <class Control>
 Control* Place(Control* control, int id, int x, int y, int width, int height)
 {
     if (id != 0)
         control->setObjectName(ObjectName(id));
-    control->setGeometry(
-        x * kPixelsPerUnit, y * kPixelsPerUnit, width * kPixelsPerUnit, height * kPixelsPerUnit);
+    PlaceControl(control, control->parentWidget(), x, y, width, height);
     return control;
 }
 
@@ -69,7 +68,7 @@ EditCommandDialog::EditCommandDialog(int mode, bool hexMode, Command& command, Q
     setObjectName(ObjectName(IDD_EDIT_COMMAND));
     setWindowTitle(mode == kTerminatorMode ? QStringLiteral("Edit Common Terminator")
                                            : QStringLiteral("Edit Command"));
-    setFixedSize(208 * kPixelsPerUnit, 128 * kPixelsPerUnit);
+    SetDialogSize(this, 208, 128);
 
     Place(new QLabel(QStringLiteral("Name"), this), 0, 13, 7, 40, 8);
     nameEdit_ = Place(new QLineEdit(this), IDC_COMMAND_NAME, 7, 17, 194, 12);

@@ -1,6 +1,6 @@
 #include "terminal/ProgressDialog.h"
 
-#include "dialogs/DialogSupport.h"
+#include "controls/DialogLayout.h"
 #include "resources/Ids.h"
 #include "terminal/TransmitEngine.h"
 
