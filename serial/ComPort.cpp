@@ -50,9 +50,11 @@ bool CComPort::Begin()
     return false;
 }
 
-bool CComPort::ReadSettings(DCB& dcb)
+uint32_t CComPort::ReadSettings(DCB& dcb)
 {
-    return Begin() && Fail(handle_->GetCommState(dcb)) == ERROR_SUCCESS;
+    if (!Begin())
+        return ERROR_INVALID_HANDLE;
+    return Fail(handle_->GetCommState(dcb));
 }
 
 uint32_t CComPort::Open(const std::string& portName, uint32_t inQueue, uint32_t outQueue)
@@ -94,12 +96,9 @@ uint32_t CComPort::Close()
 uint32_t CComPort::SetLineParameters(
     uint32_t baudRate, uint8_t dataBits, uint8_t parity, uint8_t stopBits)
 {
-    if (!Begin())
-        return ERROR_INVALID_HANDLE;
     DCB dcb;
-    uint32_t error = handle_->GetCommState(dcb);
-    if (error != ERROR_SUCCESS)
-        return Fail(error);
+    if (const uint32_t error = ReadSettings(dcb))
+        return error;
     dcb.BaudRate = baudRate;
     dcb.ByteSize = dataBits;
     dcb.Parity = parity;
@@ -110,12 +109,9 @@ uint32_t CComPort::SetLineParameters(
 
 uint32_t CComPort::SetEventChar(uint8_t eventChar, bool addToMask)
 {
-    if (!Begin())
-        return ERROR_INVALID_HANDLE;
     DCB dcb;
-    uint32_t error = handle_->GetCommState(dcb);
-    if (error != ERROR_SUCCESS)
-        return Fail(error);
+    if (const uint32_t error = ReadSettings(dcb))
+        return error;
     dcb.EvtChar = static_cast<char>(eventChar);
     if (addToMask)
         SetEventMask(GetEventMask() | EV_RXFLAG);
@@ -158,12 +154,9 @@ uint32_t CComPort::WaitForEvent(OVERLAPPED* overlapped, uint32_t timeoutMs)
 
 uint32_t CComPort::SetHandshaking(int32_t mode)
 {
-    if (!Begin())
-        return ERROR_INVALID_HANDLE;
     DCB dcb;
-    uint32_t error = handle_->GetCommState(dcb);
-    if (error != ERROR_SUCCESS)
-        return Fail(error);
+    if (const uint32_t error = ReadSettings(dcb))
+        return error;
     switch (mode) {
     case 0:
     case 2:
@@ -205,7 +198,7 @@ uint32_t CComPort::SetReadMode(int32_t mode)
 int32_t CComPort::GetBaudRate()
 {
     DCB dcb;
-    if (!ReadSettings(dcb))
+    if (ReadSettings(dcb) != ERROR_SUCCESS)
         return -1;
     return static_cast<int32_t>(dcb.BaudRate);
 }
@@ -213,7 +206,7 @@ int32_t CComPort::GetBaudRate()
 int32_t CComPort::GetDataBits()
 {
     DCB dcb;
-    if (!ReadSettings(dcb))
+    if (ReadSettings(dcb) != ERROR_SUCCESS)
         return -1;
     return dcb.ByteSize;
 }
@@ -221,7 +214,7 @@ int32_t CComPort::GetDataBits()
 int32_t CComPort::GetParity()
 {
     DCB dcb;
-    if (!ReadSettings(dcb))
+    if (ReadSettings(dcb) != ERROR_SUCCESS)
         return -1;
     return dcb.fParity ? dcb.Parity : 0;
 }
@@ -229,7 +222,7 @@ int32_t CComPort::GetParity()
 int32_t CComPort::GetStopBits()
 {
     DCB dcb;
-    if (!ReadSettings(dcb))
+    if (ReadSettings(dcb) != ERROR_SUCCESS)
         return -1;
     return dcb.StopBits;
 }
@@ -237,7 +230,7 @@ int32_t CComPort::GetStopBits()
 int32_t CComPort::GetHandshaking()
 {
     DCB dcb;
-    if (!ReadSettings(dcb))
+    if (ReadSettings(dcb) != ERROR_SUCCESS)
         return -1;
     if (dcb.fDtrControl == DTR_CONTROL_HANDSHAKE || dcb.fRtsControl == RTS_CONTROL_HANDSHAKE)
         return 1;
@@ -257,7 +250,7 @@ uint32_t CComPort::GetEventMask()
 uint8_t CComPort::GetEventChar()
 {
     DCB dcb;
-    if (!ReadSettings(dcb))
+    if (ReadSettings(dcb) != ERROR_SUCCESS)
         return 0;
     return static_cast<uint8_t>(dcb.EvtChar);
 }
@@ -360,24 +353,18 @@ bool CComPort::IsRlsdOn()
 
 uint32_t CComPort::SetDtrControl(int32_t value)
 {
-    if (!Begin())
-        return ERROR_INVALID_HANDLE;
     DCB dcb;
-    uint32_t error = handle_->GetCommState(dcb);
-    if (error != ERROR_SUCCESS)
-        return Fail(error);
+    if (const uint32_t error = ReadSettings(dcb))
+        return error;
     dcb.fDtrControl = static_cast<uint8_t>(value & 3);
     return Fail(handle_->SetCommState(dcb));
 }
 
 uint32_t CComPort::SetRtsControl(int32_t value)
 {
-    if (!Begin())
-        return ERROR_INVALID_HANDLE;
     DCB dcb;
-    uint32_t error = handle_->GetCommState(dcb);
-    if (error != ERROR_SUCCESS)
-        return Fail(error);
+    if (const uint32_t error = ReadSettings(dcb))
+        return error;
     dcb.fRtsControl = static_cast<uint8_t>(value & 3);
     return Fail(handle_->SetCommState(dcb));
 }

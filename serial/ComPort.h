@@ -86,8 +86,9 @@ protected:
     uint32_t Fail(uint32_t code);
     // Clears the last error and answers whether the port is open (ERROR_INVALID_HANDLE otherwise).
     bool Begin();
-    // Begin, then the line settings into dcb; false (with the code kept) when either fails.
-    bool ReadSettings(DCB& dcb);
+    // Begin, then the line settings into dcb; the code of the failing step, kept as the last
+    // error, or ERROR_SUCCESS.
+    uint32_t ReadSettings(DCB& dcb);
     uint32_t ModemStatusBit(uint32_t bit);
     // Completes a caller's record of a transfer that ended within the call; returns Fail(result).
     uint32_t Complete(OVERLAPPED* overlapped, uint32_t result, uint32_t count);

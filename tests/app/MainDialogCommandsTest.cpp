@@ -56,7 +56,7 @@ protected:
         AnswerEditDialog(Enter(name, data));
         QTest::mouseClick(Child<QPushButton>(ID_COMMAND_ADD), Qt::LeftButton);
     }
-    std::vector<QString> Messages() { return messages.shown; }
+    std::vector<QString> Messages() { return {messages.boxes.begin(), messages.boxes.end()}; }
 };
 
 TEST_F(MainDialogCommands, EditingCommandsOnAnEmptyListOrWithoutSelectionIsRefused)

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/MainDialog.h"
-#include "app/MessageBox.h"
 #include "app/TerminalOptions.h"
 #include "resources/Ids.h"
+#include "tests/support/MessageRecorder.h"
 #include "tests/support/TempDir.h"
 
 #include <QAction>
@@ -18,25 +18,6 @@
 #include <string>
 #include <vector>
 
-// Takes every message box of the program instead of the screen.
-class RecordingPresenter : public MessagePresenter
-{
-public:
-    void Show(const QString& text, const QString& detail) override
-    {
-        shown.push_back(text);
-        details.push_back(detail);
-    }
-    bool Confirm(const QString& text) override
-    {
-        shown.push_back(text);
-        details.emplace_back();
-        return true;
-    }
-    std::vector<QString> shown;
-    std::vector<QString> details;
-};
-
 // A main window whose files live in a temporary folder, with message boxes recorded and the
 // process-wide options back at their start values.
 class MainDialogTest : public ::testing::Test
@@ -46,16 +27,11 @@ protected:
     {
         Options() = TerminalOptions();
         CurrentHandshaking() = 0;
-        SetMessagePresenter(&messages);
         files.settingsFile = dir.File("ravelin.INI");
         files.captureFile = dir.File("rxlog.bin");
         files.deviceRoot = dir.Path();
     }
-    void TearDown() override
-    {
-        window_.reset();
-        SetMessagePresenter(nullptr);
-    }
+    void TearDown() override { window_.reset(); }
 
     // Constructs the window and shows it, which runs its initialisation step.
     MainDialog& Open()
@@ -87,7 +63,7 @@ protected:
 
     TempDir dir;
     MainDialogFiles files;
-    RecordingPresenter messages;
+    MessageRecorder messages;
 
 private:
     std::unique_ptr<MainDialog> window_;

@@ -124,7 +124,7 @@ TEST_F(MainDialogPortTest, UnpluggingTheOpenPortsDeviceClosesIt)
     EXPECT_EQ(Label(IDC_COM_LABEL), "-");
     EXPECT_EQ(window.PortName(), "COM2");
     QTest::mouseClick(Child<QLabel>(IDC_BAUD_LABEL), Qt::LeftButton);
-    EXPECT_EQ(messages.shown.back(), "Open Port, please!");
+    EXPECT_EQ(messages.boxes.back(), "Open Port, please!");
 }
 
 TEST_F(MainDialogPortTest, ModemLinesBreaksAndLineErrorsOfTheNullModem)

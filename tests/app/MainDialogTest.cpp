@@ -53,7 +53,7 @@ TEST_F(MainDialogTest, StartWithoutSettingsOpensComOneAndWritesAllNineKeysAtClos
     EXPECT_FALSE(Action(ID_DATA_STORE_RX)->isChecked());
     EXPECT_EQ(Child<QPushButton>(IDC_STOP)->text(), "Stop");
     EXPECT_TRUE(Child<QLineEdit>(IDC_COUNTERS)->text().isEmpty());
-    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(messages.boxes.empty());
 
     window.close();
     EXPECT_FALSE(window.Port().IsOpen());
@@ -87,8 +87,8 @@ TEST_F(MainDialogTest, PortThatCannotOpenIsReportedAndForgotten)
     WriteFileBytes(files.settingsFile,
         "[Config]\nPORT=COM3\nVIEWHEX=0\n[Ports]\nCOM3=" + dir.File("no-such-device") + "\n");
     MainDialog& window = Open();
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0], "Error open COM3 !");
+    ASSERT_EQ(messages.boxes.size(), 1);
+    EXPECT_EQ(messages.boxes[0], "Error open COM3 !");
     EXPECT_FALSE(messages.details[0].isEmpty()) << "the reason goes with the message";
     EXPECT_FALSE(window.Port().IsOpen());
     EXPECT_EQ(Label(IDC_COM_LABEL), "");
@@ -99,7 +99,7 @@ TEST_F(MainDialogTest, PortThatCannotOpenIsReportedAndForgotten)
     QTest::mouseClick(Child<QLabel>(IDC_LINE_MODE), Qt::LeftButton);
     EXPECT_EQ(Label(IDC_LINE_MODE), "ASC");
     QTest::mouseClick(Child<QLabel>(IDC_BAUD_LABEL), Qt::LeftButton);
-    EXPECT_EQ(messages.shown.back(), "Select Port, please!");
+    EXPECT_EQ(messages.boxes.back(), "Select Port, please!");
 
     window.close();
     const std::string ini = ReadFileBytes(files.settingsFile);
@@ -174,8 +174,8 @@ TEST_F(MainDialogTest, SaveDataFileWritesTheViewsLinesAndRefusesAnEmptyView)
 {
     Open();
     Action(ID_DATA_SAVE)->trigger();
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0], "Data list empty!");
+    ASSERT_EQ(messages.boxes.size(), 1);
+    EXPECT_EQ(messages.boxes[0], "Data list empty!");
 
     auto& view = *Child<DataView>(IDC_DATA_VIEW);
     view.AppendText("100% done\n");
@@ -186,7 +186,7 @@ TEST_F(MainDialogTest, SaveDataFileWritesTheViewsLinesAndRefusesAnEmptyView)
 
     AnswerFileDialog(dir.File("missing/saved.log"));
     Action(ID_DATA_SAVE)->trigger();
-    EXPECT_EQ(messages.shown.back(), "Error open file!");
+    EXPECT_EQ(messages.boxes.back(), "Error open file!");
 
     QTest::mouseClick(Child<QPushButton>(ID_DATA_CLEAR), Qt::LeftButton);
     EXPECT_EQ(view.LineCount(), 1);

@@ -19,15 +19,18 @@ public:
     {
         texts << text;
         details << detail;
+        boxes << text;
     }
     bool Confirm(const QString& text) override
     {
         questions << text;
+        boxes << text;
         return confirm;
     }
 
     QStringList texts; // the text of each message, in order
     QStringList details; // the informative text of each message, empty when none
     QStringList questions;
+    QStringList boxes; // messages and questions alike, in the order they came
     bool confirm = true;
 };
