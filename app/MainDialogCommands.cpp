@@ -2,11 +2,11 @@
 // command files, and the window as the transmit engine sees it.
 #include "app/MainDialog.h"
 
-#include "app/MessageBox.h"
-#include "app/Paths.h"
-#include "app/TerminalOptions.h"
-#include "commands/EditCommandDialog.h"
+#include "controls/MessageBox.h"
+#include "dialogs/EditCommandDialog.h"
 #include "resources/Ids.h"
+#include "settings/Paths.h"
+#include "settings/TerminalOptions.h"
 #include "terminal/DataDisplay.h"
 
 #include <QAction>

@@ -2,8 +2,8 @@
 
 #include "app/EventRegistry.h"
 #include "app/MainDialog.h"
-#include "app/ProgramPaths.h"
 #include "app/TerminationRequest.h"
+#include "settings/ProgramPaths.h"
 
 #include <QApplication>
 #include <QTimer>

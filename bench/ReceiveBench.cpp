@@ -1,6 +1,6 @@
 #include "app/MainDialog.h"
-#include "app/MessageBox.h"
-#include "app/TerminalOptions.h"
+#include "controls/MessageBox.h"
+#include "settings/TerminalOptions.h"
 #include "tests/support/Pty.h"
 #include "tests/support/TempDir.h"
 

@@ -1,6 +1,6 @@
 #include "controls/LinkLabel.h"
 
-#include "app/MessageBox.h"
+#include "controls/MessageBox.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -1,6 +1,6 @@
 #include "dialogs/DialogSupport.h"
 
-#include "app/MessageBox.h"
+#include "controls/MessageBox.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

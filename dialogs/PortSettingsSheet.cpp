@@ -1,9 +1,9 @@
 #include "dialogs/PortSettingsSheet.h"
 
-#include "app/TerminalOptions.h"
 #include "dialogs/DialogSupport.h"
 #include "resources/Ids.h"
 #include "serial/ComPort.h"
+#include "settings/TerminalOptions.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

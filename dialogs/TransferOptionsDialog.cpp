@@ -1,7 +1,7 @@
 #include "dialogs/TransferOptionsDialog.h"
 
-#include "app/Settings.h"
 #include "dialogs/DialogSupport.h"
+#include "settings/Settings.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "dialogs/ViewOptionsDialog.h"
 
-#include "app/TerminalOptions.h"
 #include "dialogs/DialogSupport.h"
+#include "settings/TerminalOptions.h"
 
 #include <QCheckBox>
 #include <QComboBox>

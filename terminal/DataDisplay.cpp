@@ -1,7 +1,7 @@
 #include "terminal/DataDisplay.h"
 
-#include "app/TerminalOptions.h"
 #include "serial/SystemErrorText.h"
+#include "settings/TerminalOptions.h"
 
 #include <array>
 #include <cstdio>

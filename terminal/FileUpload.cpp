@@ -1,12 +1,12 @@
 #include "terminal/FileUpload.h"
 
-#include "app/MessageBox.h"
-#include "app/Paths.h"
-#include "app/Settings.h"
-#include "app/TerminalOptions.h"
+#include "controls/MessageBox.h"
+#include "dialogs/ProgressDialog.h"
 #include "serial/ComPort.h"
+#include "settings/Paths.h"
+#include "settings/Settings.h"
+#include "settings/TerminalOptions.h"
 #include "terminal/DataDisplay.h"
-#include "terminal/ProgressDialog.h"
 #include "terminal/ReceivePath.h"
 
 #include <QFile>

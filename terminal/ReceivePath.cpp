@@ -1,8 +1,8 @@
 #include "terminal/ReceivePath.h"
 
-#include "app/TerminalOptions.h"
 #include "commands/Codec.h"
 #include "serial/ComPort.h"
+#include "settings/TerminalOptions.h"
 #include "terminal/Capture.h"
 #include "terminal/DataDisplay.h"
 

@@ -1,8 +1,9 @@
 #include "terminal/TransmitEngine.h"
 
-#include "app/MessageBox.h"
-#include "app/TerminalOptions.h"
 #include "commands/CommandFile.h"
+#include "controls/EventPump.h"
+#include "controls/MessageBox.h"
+#include "settings/TerminalOptions.h"
 #include "terminal/DataDisplay.h"
 
 #include <QCoreApplication>
@@ -44,11 +45,6 @@ void ShowNoCommandsMessage()
 }
 
 } // namespace
-
-void PumpMessages()
-{
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
 
 TransmitEngine::TransmitEngine(TransmitHost& host)
     : host_(host)

@@ -47,10 +47,6 @@ public:
     virtual bool IsClosed() const = 0;
 };
 
-// Processes every event waiting in the user-interface thread's queue and returns when it is
-// empty; never waits for one. Any command of the window may run inside.
-void PumpMessages();
-
 // Puts command data on the line: every way of sending ends in SendTokens, which appends the
 // common terminator, echoes the sequence into the data view, writes it one byte at a time under
 // the write time-out with the character delay, waits at block marks and pauses, and counts it.

@@ -1,7 +1,7 @@
 #include "app/MainDialog.h"
 
-#include "commands/EditCommandDialog.h"
 #include "controls/DataView.h"
+#include "dialogs/EditCommandDialog.h"
 #include "resources/Ids.h"
 #include "tests/app/MainDialogFixture.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/MainDialog.h"
-#include "app/TerminalOptions.h"
 #include "resources/Ids.h"
+#include "settings/TerminalOptions.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TempDir.h"
 

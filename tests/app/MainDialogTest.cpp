@@ -1,9 +1,9 @@
 #include "app/MainDialog.h"
 
-#include "app/MessageBox.h"
-#include "app/TerminalOptions.h"
 #include "controls/DataView.h"
+#include "controls/MessageBox.h"
 #include "resources/Ids.h"
+#include "settings/TerminalOptions.h"
 #include "tests/app/MainDialogFixture.h"
 
 #include <QAction>

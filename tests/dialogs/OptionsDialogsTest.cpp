@@ -1,7 +1,7 @@
-#include "app/TerminalOptions.h"
 #include "dialogs/DialogSupport.h"
 #include "dialogs/TransferOptionsDialog.h"
 #include "dialogs/ViewOptionsDialog.h"
+#include "settings/TerminalOptions.h"
 #include "tests/dialogs/DialogDriver.h"
 #include "tests/support/MessageRecorder.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/MessageBox.h"
+#include "controls/MessageBox.h"
 
 #include <QString>
 #include <QStringList>

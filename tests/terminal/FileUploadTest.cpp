@@ -1,11 +1,11 @@
 #include "terminal/FileUpload.h"
 
-#include "app/TerminalOptions.h"
 #include "controls/DataView.h"
+#include "dialogs/ProgressDialog.h"
 #include "resources/Ids.h"
 #include "serial/ComPort.h"
+#include "settings/TerminalOptions.h"
 #include "terminal/DataDisplay.h"
-#include "terminal/ProgressDialog.h"
 #include "terminal/ReceivePath.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/Pty.h"

@@ -1,7 +1,7 @@
 #include "terminal/ReceivePath.h"
 
-#include "app/TerminalOptions.h"
 #include "serial/ComPort.h"
+#include "settings/TerminalOptions.h"
 #include "terminal/Capture.h"
 #include "terminal/DataDisplay.h"
 #include "tests/support/TempDir.h"

@@ -1,8 +1,8 @@
 #include "terminal/TransmitEngine.h"
 
-#include "app/TerminalOptions.h"
 #include "commands/CommandFile.h"
 #include "serial/ComPort.h"
+#include "settings/TerminalOptions.h"
 #include "terminal/DataDisplay.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/Pty.h"

@@ -1,4 +1,4 @@
-#include "app/ProgramPaths.h"
+#include "settings/ProgramPaths.h"
 
 #include "tests/support/TempDir.h"
 

@@ -1,4 +1,4 @@
-#include "controls/AboutDialog.h"
+#include "dialogs/AboutDialog.h"
 
 #include "tests/support/MessageRecorder.h"
 

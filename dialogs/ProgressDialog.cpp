@@ -1,8 +1,8 @@
-#include "terminal/ProgressDialog.h"
+#include "dialogs/ProgressDialog.h"
 
 #include "controls/DialogLayout.h"
+#include "controls/EventPump.h"
 #include "resources/Ids.h"
-#include "terminal/TransmitEngine.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/TerminalOptions.h"
+#include "settings/TerminalOptions.h"
 
 #include <cstddef>
 #include <cstdint>

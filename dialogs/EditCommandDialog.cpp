@@ -1,8 +1,8 @@
-#include "commands/EditCommandDialog.h"
+#include "dialogs/EditCommandDialog.h"
 
-#include "app/MessageBox.h"
 #include "commands/Command.h"
 #include "controls/DialogLayout.h"
+#include "controls/MessageBox.h"
 #include "resources/Ids.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
-#include "app/Help.h"
+#include "controls/Help.h"
 
-#include "app/MessageBox.h"
 #include "controls/LinkLabel.h"
+#include "controls/MessageBox.h"
 #include "serial/ErrorCodes.h"
 #include "serial/SystemErrorText.h"
 

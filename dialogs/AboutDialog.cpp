@@ -1,6 +1,6 @@
-#include "controls/AboutDialog.h"
+#include "dialogs/AboutDialog.h"
 
-#include "app/Help.h"
+#include "controls/Help.h"
 #include "resources/Ids.h"
 
 #include <QFontMetrics>

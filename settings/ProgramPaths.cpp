@@ -1,6 +1,6 @@
-#include "app/ProgramPaths.h"
+#include "settings/ProgramPaths.h"
 
-#include "app/Paths.h"
+#include "settings/Paths.h"
 
 #include <climits>
 #include <cstdlib>

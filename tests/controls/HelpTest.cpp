@@ -1,4 +1,4 @@
-#include "app/Help.h"
+#include "controls/Help.h"
 
 #include "controls/LinkLabel.h"
 #include "serial/ErrorCodes.h"

@@ -1,4 +1,4 @@
-#include "app/Paths.h"
+#include "settings/Paths.h"
 
 std::string PathFileName(const std::string& path)
 {

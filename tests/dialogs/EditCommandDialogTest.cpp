@@ -1,4 +1,4 @@
-#include "commands/EditCommandDialog.h"
+#include "dialogs/EditCommandDialog.h"
 
 #include "commands/Command.h"
 #include "resources/Ids.h"

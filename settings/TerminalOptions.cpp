@@ -1,4 +1,4 @@
-#include "app/TerminalOptions.h"
+#include "settings/TerminalOptions.h"
 
 TerminalOptions& Options()
 {

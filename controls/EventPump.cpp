@@ -1,0 +1,8 @@
+#include "controls/EventPump.h"
+
+#include <QCoreApplication>
+
+void PumpMessages()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
