@@ -69,6 +69,12 @@ struct LinesCase
     std::vector<std::string> lines;
 };
 
+// Test names and failure messages show a case by its name.
+void PrintTo(const LinesCase& lines, std::ostream* out)
+{
+    *out << lines.name;
+}
+
 class DataViewLines : public ::testing::TestWithParam<LinesCase>
 { };
 
@@ -179,6 +185,11 @@ struct BoundCase
     int lines;
     int flushEvery; // 0: one batch
 };
+
+void PrintTo(const BoundCase& bound, std::ostream* out)
+{
+    *out << bound.name;
+}
 
 class DataViewBound : public ::testing::TestWithParam<BoundCase>
 { };
