@@ -4,6 +4,13 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${RAVELIN_BUILD_DIR:-$root/build}
 
+# A window needs a display: say so before spending minutes on a build.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+    echo "run.sh: no display (DISPLAY and WAYLAND_DISPLAY are unset)." >&2
+    echo "Start it from a desktop session, or on a virtual display: xvfb-run -a scripts/run.sh" >&2
+    exit 1
+fi
+
 bash "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja >/dev/null
 cmake --build "$build" -j "$(nproc)" --target ravelin
