@@ -1,5 +1,6 @@
 #include "serial/DeviceMap.h"
 
+#include "serial/DeviceCheck.h"
 #include "serial/DeviceWatcher.h"
 
 #include <sys/stat.h>
@@ -105,7 +106,7 @@ std::optional<unsigned> PortNumber(const std::string& portName)
     return number;
 }
 
-DeviceMap::DeviceMap(DeviceMapRoots roots)
+DeviceMap::DeviceMap(SystemRoots roots)
     : roots_(std::move(roots))
 { }
 
@@ -172,27 +173,9 @@ std::string DeviceMap::DeviceFor(unsigned n) const
     return {};
 }
 
-std::vector<std::string> DeviceMap::ConsoleNames() const
-{
-    // /dev/console is always the kernel's console; /proc/consoles starts each line with the
-    // name of one device the kernel writes to, console/active lists them space-separated.
-    std::vector<std::string> names {"console"};
-    std::istringstream lines(ReadFile(roots_.consoles));
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream words(line);
-        std::string name;
-        if (words >> name)
-            names.push_back(name);
-    }
-    std::istringstream active(ReadFile(roots_.sysClassTty + "/console/active"));
-    for (std::string name; active >> name;)
-        names.push_back(name);
-    return names;
-}
-
 std::vector<DeviceMap::Found> DeviceMap::FindDevices() const
 {
-    const std::vector<std::string> consoles = ConsoleNames();
+    const std::vector<std::string> consoles = ConsoleNames(roots_);
     const std::string byIdDir = roots_.dev + "/serial/by-id";
     std::vector<std::string> byId = DirectoryNames(byIdDir);
     std::sort(byId.begin(), byId.end());
@@ -243,7 +226,7 @@ bool DeviceMap::IsConsole(const std::string& path) const
     if (real.empty())
         return false;
     const std::optional<dev_t> number = CharDeviceNumber(real);
-    for (const std::string& name : ConsoleNames()) {
+    for (const std::string& name : ConsoleNames(roots_)) {
         const std::string console = roots_.dev + "/" + name;
         if (Canonical(console) == real)
             return true;
@@ -289,6 +272,7 @@ namespace {
 struct ProcessMap
 {
     std::mutex mutex;
+    SystemRoots roots;
     DeviceMap map;
     DeviceWatcher watcher;
     bool loaded = false;
@@ -342,4 +326,20 @@ std::vector<std::string> PortDevices()
     for (unsigned n = DeviceMap::kFirstPort; n <= DeviceMap::kLastPort; ++n)
         devices.push_back(map.DeviceFor(n));
     return devices;
+}
+
+void SetSystemRoots(SystemRoots roots)
+{
+    ProcessMap& process = TheMap();
+    std::lock_guard<std::mutex> lock(process.mutex);
+    process.roots = roots;
+    process.map = DeviceMap(std::move(roots));
+    process.loaded = false;
+}
+
+SystemRoots CurrentSystemRoots()
+{
+    ProcessMap& process = TheMap();
+    std::lock_guard<std::mutex> lock(process.mutex);
+    return process.roots;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "serial/SystemRoots.h"
+
 #include <map>
 #include <optional>
 #include <string>
@@ -9,14 +11,6 @@
 inline constexpr char kLoopbackDevice[] = "loopback";
 // Prefix of an in-process null-modem end that a test drives ("virtual:<name>").
 inline constexpr char kVirtualDevicePrefix[] = "virtual:";
-
-// Where the device map looks at the system. Tests point these at a fake tree.
-struct DeviceMapRoots
-{
-    std::string sysClassTty = "/sys/class/tty"; // one entry per tty the kernel knows
-    std::string dev = "/dev"; // device nodes, with serial/by-id below it
-    std::string consoles = "/proc/consoles"; // the kernel's consoles, one per line
-};
 
 // Turns the names COM1..COM20 into devices: the settings file's [Ports] entries first, then the
 // system's serial devices at the lowest free numbers, then the built-in loopback plug. The port
@@ -29,7 +23,7 @@ public:
     static constexpr unsigned kLastPort = 20;
     static constexpr unsigned kLoopbackPort = 20;
 
-    explicit DeviceMap(DeviceMapRoots roots = {});
+    explicit DeviceMap(SystemRoots roots = {});
 
     // Takes the [Ports] entries (COM number -> device), replacing all earlier assignments.
     // Numbers outside 1..20 and empty values are dropped; other values are kept as written
@@ -63,7 +57,6 @@ private:
         std::string path; // the stable name to use: by-id link when there is one, else node
     };
 
-    std::vector<std::string> ConsoleNames() const;
     std::vector<Found> FindDevices() const;
     bool IsMapped(const Found& device) const;
     bool IsConsole(const std::string& path) const;
@@ -72,7 +65,7 @@ private:
     std::optional<unsigned> HighestFree() const;
     std::string MissingPath(const std::string& portName) const;
 
-    DeviceMapRoots roots_;
+    SystemRoots roots_;
     std::map<unsigned, std::string> entries_;
     std::map<unsigned, std::string> automatic_; // loopback places that are not written back
 };
@@ -92,3 +85,9 @@ std::map<unsigned, std::string> PortEntries();
 
 // For COM1..COM20 (index 0..19) the device each stands for, empty when none.
 std::vector<std::string> PortDevices();
+
+// Points the process-wide map, and every port's device checks, at other roots (tests use fake
+// trees); the map's entries are dropped.
+void SetSystemRoots(SystemRoots roots);
+// The roots that the process-wide map and the ports use.
+SystemRoots CurrentSystemRoots();

@@ -336,7 +336,7 @@ std::unique_ptr<CommDevice> CommOpen(const std::string& path, uint32_t& error)
     if (IsVirtualPath(path))
         return OpenVirtualDevice(path, error);
     if (!path.empty() && path[0] == '/')
-        return OpenTtyDevice(path, error);
+        return OpenTtyDevice(path, CurrentSystemRoots(), error);
     error = ERROR_FILE_NOT_FOUND;
     return nullptr;
 }
@@ -346,6 +346,6 @@ uint32_t CommProbe(const std::string& path)
     if (IsVirtualPath(path))
         return ProbeVirtualDevice(path);
     if (!path.empty() && path[0] == '/')
-        return ProbeTtyDevice(path);
+        return ProbeTtyDevice(path, CurrentSystemRoots());
     return ERROR_FILE_NOT_FOUND;
 }

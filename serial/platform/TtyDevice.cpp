@@ -1,6 +1,8 @@
 #include "serial/platform/TtyDevice.h"
 
+#include "serial/DeviceCheck.h"
 #include "serial/ErrorCodes.h"
+#include "serial/PortHolder.h"
 #include "serial/platform/Event.h"
 #include "serial/platform/Thread.h"
 #include "serial/platform/TtySettings.h"
@@ -13,6 +15,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -42,20 +45,39 @@ bool IsUnsupported(int err)
     return err == ENOTTY || err == EINVAL || err == EOPNOTSUPP;
 }
 
-uint32_t OpenLocked(const std::string& path, UniqueFd& fd)
+// Opens the path when it names a terminal device that nobody else holds. Nothing else is ever
+// opened: opening some devices has effects of its own (a watchdog arms itself).
+uint32_t OpenLocked(const std::string& path, const SystemRoots& roots, UniqueFd& fd)
 {
+    const DeviceCheck check = CheckDevice(path, roots);
+    if (!IsOpenable(check.kind))
+        return ERROR_FILE_NOT_FOUND;
     int raw;
     while ((raw = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) < 0
         && errno == EINTR) { }
     if (raw < 0)
         return ErrorFromErrno(errno);
     fd.Reset(raw);
+    // The path may have been pointed at another node between the check and the open.
+    struct stat st
+    { };
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISCHR(st.st_mode) || st.st_rdev != check.number)
+        return ERROR_FILE_NOT_FOUND;
     // The lock is what another program (or another port object here) holding the device sees;
     // a held lock means the port is in use.
     int locked;
     while ((locked = ::flock(fd.Get(), LOCK_EX | LOCK_NB)) < 0 && errno == EINTR) { }
     if (locked < 0)
         return errno == EWOULDBLOCK ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno);
+    // A program that asked for exclusive use holds the device even where the kernel lets root
+    // open it anyway.
+    int exclusive = 0;
+    if (IoctlRetry(fd.Get(), TIOCGEXCL, &exclusive) == 0 && exclusive != 0)
+        return ERROR_ACCESS_DENIED;
+    // Programs that lock with a UUCP lock file, or not at all, are found by their lock file or
+    // their open descriptor.
+    if (FindPortHolder(path, check.number, roots))
+        return ERROR_ACCESS_DENIED;
     return ERROR_SUCCESS;
 }
 
@@ -68,9 +90,10 @@ uint32_t ModemBits(int lines)
 class TtyDevice final : public CommDevice
 {
 public:
-    TtyDevice(UniqueFd fd, std::unique_ptr<Event> wake)
+    TtyDevice(UniqueFd fd, std::unique_ptr<Event> wake, PortLockFile lockFile)
         : fd_(std::move(fd))
         , wake_(std::move(wake))
+        , lockFile_(std::move(lockFile))
     {
         int lines = 0;
         hasLines_ = IoctlRetry(fd_.Get(), TIOCMGET, &lines) == 0;
@@ -301,6 +324,7 @@ private:
 
     UniqueFd fd_;
     std::unique_ptr<Event> wake_;
+    PortLockFile lockFile_;
     Thread driver_;
     std::atomic<bool> stopping_ {false};
     std::atomic<bool> txPending_ {false};
@@ -312,12 +336,18 @@ private:
 
 } // namespace
 
-std::unique_ptr<CommDevice> OpenTtyDevice(const std::string& path, uint32_t& error)
+std::unique_ptr<CommDevice> OpenTtyDevice(
+    const std::string& path, const SystemRoots& roots, uint32_t& error)
 {
     UniqueFd fd;
-    error = OpenLocked(path, fd);
+    error = OpenLocked(path, roots, fd);
     if (error != ERROR_SUCCESS)
         return nullptr;
+    PortLockFile lockFile;
+    if (lockFile.Acquire(path, roots)) {
+        error = ERROR_ACCESS_DENIED;
+        return nullptr;
+    }
     // Other programs that honour it are kept out as well (root is not).
     IoctlRetry(fd.Get(), TIOCEXCL);
     TtyFlags flags;
@@ -334,15 +364,15 @@ std::unique_ptr<CommDevice> OpenTtyDevice(const std::string& path, uint32_t& err
         IoctlRetry(fd.Get(), TIOCNXCL);
         return nullptr;
     }
-    auto device = std::make_unique<TtyDevice>(std::move(fd), std::move(wake));
+    auto device = std::make_unique<TtyDevice>(std::move(fd), std::move(wake), std::move(lockFile));
     error = device->Start();
     if (error != ERROR_SUCCESS)
         return nullptr;
     return device;
 }
 
-uint32_t ProbeTtyDevice(const std::string& path)
+uint32_t ProbeTtyDevice(const std::string& path, const SystemRoots& roots)
 {
     UniqueFd fd;
-    return OpenLocked(path, fd);
+    return OpenLocked(path, roots, fd);
 }

@@ -1,13 +1,18 @@
 #pragma once
 
+#include "serial/SystemRoots.h"
 #include "serial/platform/CommDevice.h"
 
 #include <memory>
 #include <string>
 
 // Opens a kernel tty (a UART, a USB adapter, a pseudo-terminal) by its absolute path, exclusively
-// and in raw mode. Null with the error code in error on failure.
-std::unique_ptr<CommDevice> OpenTtyDevice(const std::string& path, uint32_t& error);
+// and in raw mode, and writes this program's UUCP lock file for it while it is open. A path that
+// is no terminal device is never opened (ERROR_FILE_NOT_FOUND); a device that another process
+// holds by flock, exclusive mode, a lock file or an open descriptor is ERROR_ACCESS_DENIED.
+// Null with the error code in error on failure.
+std::unique_ptr<CommDevice> OpenTtyDevice(
+    const std::string& path, const SystemRoots& roots, uint32_t& error);
 
-// Opens the tty as OpenTtyDevice does (exclusive lock included) and closes it at once.
-uint32_t ProbeTtyDevice(const std::string& path);
+// Opens the tty as OpenTtyDevice does (every check included) and closes it at once.
+uint32_t ProbeTtyDevice(const std::string& path, const SystemRoots& roots);

@@ -24,8 +24,8 @@ QString Label(QWidget& dialog, int n)
 }
 
 // COM1..COM20 mapped to test devices only: COM1 and COM3 free ptys, COM2 a pty that another
-// holder has locked, COM5 a free pty that the dialog preselects, COM7 a directory (opening it
-// fails otherwise than "missing"), every other number a path that does not exist.
+// holder has locked, COM5 a free pty that the dialog preselects, COM7 a directory (no terminal
+// device: missing), every other number a path that does not exist.
 class PortSelectWithDevices : public ::testing::Test
 {
 protected:
@@ -63,7 +63,7 @@ protected:
     int holder_ = -1;
 };
 
-TEST_F(PortSelectWithDevices, LabelsTellFreeUsedMissingAndFailedPorts)
+TEST_F(PortSelectWithDevices, LabelsTellFreeUsedAndMissingPorts)
 {
     PortSelectDialog dialog("COM5", nullptr);
     EXPECT_EQ(dialog.objectName(), "138");
@@ -76,7 +76,6 @@ TEST_F(PortSelectWithDevices, LabelsTellFreeUsedMissingAndFailedPorts)
     expected[1] += " +";
     expected[2] += " (used)";
     expected[3] += " +";
-    expected[7] += " ?";
     for (int n = 1; n <= 20; ++n)
         EXPECT_EQ(Label(dialog, n), expected[n]) << n;
 

@@ -207,7 +207,7 @@ TEST(ComPort, OpenReportsWhyADeviceCannotBeOpened)
     } cases[] = {
         {"/dev/ravelin-no-such-tty", ERROR_FILE_NOT_FOUND, 1},
         {"virtual:ravelin-no-such-pair", ERROR_FILE_NOT_FOUND, 1},
-        {"/tmp", ERROR_GEN_FAILURE, -1}, // a directory
+        {"/tmp", ERROR_FILE_NOT_FOUND, 1}, // a directory is no terminal device
     };
     for (const auto& c : cases) {
         CComPort port;

@@ -1,4 +1,6 @@
 #include "serial/DeviceMap.h"
+#include "serial/DeviceDescription.h"
+#include "tests/support/Pty.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +68,7 @@ protected:
     }
 
     std::string root_;
-    DeviceMapRoots roots_;
+    SystemRoots roots_;
 };
 
 const char kFtdi[] = "usb-FTDI_FT232R_A1B2C3-if00-port0";
@@ -258,4 +260,55 @@ TEST(ProcessDeviceMap, OffersNoConsoleAndKeepsEntries)
     EXPECT_EQ(PortEntries().at(7), "/dev/pts/77");
     LoadPortEntries({});
     EXPECT_EQ(PortEntries().count(7), 0u);
+}
+
+TEST_F(FakeSystem, DescriptionsFromSysfsByIdAndTheBuiltInDevices)
+{
+    // A USB adapter as sysfs shows it: tty -> port -> interface -> USB device with its strings.
+    const std::string usb = root_ + "/devices/usb1/1-1";
+    const std::string port = usb + "/1-1:1.0/ttyUSB0";
+    fs::create_directories(port);
+    fs::create_directories(root_ + "/drivers/ftdi_sio");
+    Write(usb + "/idVendor", "0403\n");
+    Write(usb + "/manufacturer", "FTDI\n");
+    Write(usb + "/product", "FT232R USB UART\n");
+    Write(usb + "/serial", "A1B2C3\n");
+    fs::create_directories(roots_.sysClassTty + "/ttyUSB0");
+    fs::create_symlink(port, roots_.sysClassTty + "/ttyUSB0/device");
+    fs::create_symlink(root_ + "/drivers/ftdi_sio", port + "/driver");
+    Write(Dev("ttyUSB0"), "");
+    AddById(kFtdi, "ttyUSB0");
+    // An on-board UART: a driver, no USB strings, no by-id link.
+    AddTty("ttyS3");
+    fs::remove(roots_.sysClassTty + "/ttyS3/device/driver");
+    fs::create_directories(root_ + "/drivers/serial8250");
+    fs::create_directory_symlink(
+        root_ + "/drivers/serial8250", roots_.sysClassTty + "/ttyS3/device/driver");
+
+    struct Case
+    {
+        std::string device;
+        std::string byId;
+        std::string text;
+    };
+    const Case cases[] = {
+        {ById(kFtdi), ById(kFtdi), "ftdi_sio, FTDI FT232R USB UART, serial A1B2C3"},
+        {Dev("ttyUSB0"), ById(kFtdi), "ftdi_sio, FTDI FT232R USB UART, serial A1B2C3"},
+        {Dev("ttyS3"), "", "serial8250"},
+        {kLoopbackDevice, "", "loopback plug"},
+        {Dev("ttyUSB9"), "", ""},
+    };
+    for (const Case& c : cases) {
+        const DeviceDescription description = DescribeDevice(c.device, roots_);
+        EXPECT_EQ(description.path, c.device);
+        EXPECT_EQ(description.byId, c.byId) << c.device;
+        EXPECT_EQ(description.text, c.text) << c.device;
+    }
+}
+
+TEST(DeviceDescription, PseudoTerminal)
+{
+    Pty pty;
+    ASSERT_TRUE(pty.IsValid());
+    EXPECT_EQ(DescribeDevice(pty.SlavePath(), SystemRoots()).text, "pseudo-terminal");
 }

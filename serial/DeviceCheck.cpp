@@ -1,0 +1,116 @@
+#include "serial/DeviceCheck.h"
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// Device numbers that a tty driver owns but that are never a serial line.
+constexpr unsigned kVirtualConsoleMajor = 4; // minors 0..63: tty0..tty63; 64 and up: ttyS
+constexpr unsigned kVirtualConsoleMinors = 64;
+constexpr unsigned kAuxTtyMajor = 5; // 0 /dev/tty, 1 /dev/console, 2 /dev/ptmx
+constexpr unsigned kAuxTtyMinors = 3;
+// Pseudo-terminal far ends have no sysfs entry; their majors are fixed.
+constexpr unsigned kPtySlaveFirstMajor = 136;
+constexpr unsigned kPtySlaveLastMajor = 143;
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool StatRetry(const std::string& path, struct stat& st)
+{
+    int rc;
+    while ((rc = ::stat(path.c_str(), &st)) != 0 && errno == EINTR) { }
+    return rc == 0;
+}
+
+// The sysfs subsystem of a character device: the last part of its "subsystem" link.
+std::string Subsystem(const SystemRoots& roots, dev_t number)
+{
+    const std::string link = roots.sysDevChar + "/" + std::to_string(major(number)) + ":"
+        + std::to_string(minor(number)) + "/subsystem";
+    char target[512];
+    const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+    if (n <= 0)
+        return {};
+    const std::string text(target, static_cast<size_t>(n));
+    return text.substr(text.find_last_of('/') + 1);
+}
+
+bool IsKernelConsole(const SystemRoots& roots, dev_t number)
+{
+    for (const std::string& name : ConsoleNames(roots)) {
+        struct stat st
+        { };
+        if (StatRetry(roots.dev + "/" + name, st) && S_ISCHR(st.st_mode) && st.st_rdev == number)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::vector<std::string> ConsoleNames(const SystemRoots& roots)
+{
+    // /dev/console is always the kernel's console; /proc/consoles starts each line with the
+    // name of one device the kernel writes to, console/active lists them space-separated.
+    std::vector<std::string> names {"console"};
+    std::istringstream lines(ReadText(roots.consoles));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string name;
+        if (words >> name)
+            names.push_back(name);
+    }
+    std::istringstream active(ReadText(roots.sysClassTty + "/console/active"));
+    for (std::string name; active >> name;)
+        names.push_back(name);
+    return names;
+}
+
+DeviceCheck CheckDevice(const std::string& path, const SystemRoots& roots)
+{
+    struct stat st
+    { };
+    if (path.empty() || !StatRetry(path, st))
+        return {DeviceKind::Missing, 0};
+    if (!S_ISCHR(st.st_mode))
+        return {DeviceKind::NotTerminal, 0};
+    const uint64_t number = st.st_rdev;
+    const unsigned maj = major(st.st_rdev);
+    const unsigned min = minor(st.st_rdev);
+    if ((maj == kVirtualConsoleMajor && min < kVirtualConsoleMinors)
+        || (maj == kAuxTtyMajor && min < kAuxTtyMinors) || IsKernelConsole(roots, st.st_rdev))
+        return {DeviceKind::Console, number};
+    if (maj >= kPtySlaveFirstMajor && maj <= kPtySlaveLastMajor)
+        return {DeviceKind::PseudoTerminal, number};
+    if (Subsystem(roots, st.st_rdev) == "tty")
+        return {DeviceKind::Terminal, number};
+    return {DeviceKind::NotTerminal, number};
+}
+
+std::string RefusalReason(DeviceKind kind)
+{
+    switch (kind) {
+    case DeviceKind::Missing:
+        return "it does not exist";
+    case DeviceKind::NotTerminal:
+        return "it is not a terminal device";
+    case DeviceKind::Console:
+        return "it is the system console";
+    case DeviceKind::Terminal:
+    case DeviceKind::PseudoTerminal:
+        break;
+    }
+    return {};
+}

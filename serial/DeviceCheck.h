@@ -1,0 +1,39 @@
+#pragma once
+
+#include "serial/SystemRoots.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What a device path names, as far as opening it as a port goes. Only a terminal device is ever
+// opened: opening anything else can have effects of its own (a watchdog arms itself when it is
+// opened), so the check looks at the node and sysfs and opens nothing.
+enum class DeviceKind {
+    Missing, // nothing there
+    NotTerminal, // a file, a FIFO, or a character device that no tty driver owns
+    Console, // the kernel's console, a virtual console or the controlling terminal
+    Terminal, // a character device of a tty driver (a UART, a USB adapter)
+    PseudoTerminal, // the far end of a pseudo-terminal
+};
+
+struct DeviceCheck
+{
+    DeviceKind kind = DeviceKind::Missing;
+    uint64_t number = 0; // the device number of a character device, else 0
+};
+
+// Follows symlinks; kinds other than Terminal and PseudoTerminal are never opened.
+DeviceCheck CheckDevice(const std::string& path, const SystemRoots& roots);
+
+inline bool IsOpenable(DeviceKind kind)
+{
+    return kind == DeviceKind::Terminal || kind == DeviceKind::PseudoTerminal;
+}
+
+// Why a path cannot be a port, for messages: "it does not exist", "it is not a terminal
+// device", "it is the system console"; empty for the openable kinds.
+std::string RefusalReason(DeviceKind kind);
+
+// The names (below the device folder) of the devices the kernel uses as its console.
+std::vector<std::string> ConsoleNames(const SystemRoots& roots);
