@@ -7,6 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
+    libvterm-dev
     qt6-qpa-plugins
     xvfb xauth fonts-dejavu-core
     desktop-file-utils dpkg-dev file

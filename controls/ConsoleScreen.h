@@ -1,0 +1,106 @@
+#pragma once
+
+#include "controls/ConsoleCell.h"
+
+#include <vterm_keycodes.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+// The console view's terminal: received bytes go through the terminal library's parser into a
+// screen of cells, lines scrolled off its top go into a bounded scrollback, and keys are encoded
+// as the far end expects them. What the terminal answers (typed keys, pastes, replies to the far
+// end's queries) leaves through the sink. Lines are numbered from -HistoryLines() (the oldest
+// scrollback line) to Rows() - 1; 0 is the screen's top row. Runs on the user-interface thread.
+class ConsoleScreen
+{
+public:
+    static constexpr int kScrollbackLines = 10000;
+
+    using Sink = std::function<void(const char* data, std::size_t size)>;
+
+    // Rows and columns that the screen changed since the last TakeDamage: rows [firstRow,
+    // endRow) of the screen (empty when firstRow == endRow), and how many lines went into the
+    // scrollback meanwhile.
+    struct Damage
+    {
+        int firstRow = 0;
+        int endRow = 0;
+        int linesScrolled = 0;
+    };
+
+    ConsoleScreen(int rows, int cols, int scrollbackLines = kScrollbackLines);
+    ~ConsoleScreen();
+    ConsoleScreen(const ConsoleScreen&) = delete;
+    ConsoleScreen& operator=(const ConsoleScreen&) = delete;
+
+    void SetSink(Sink sink) { sink_ = std::move(sink); }
+
+    // Received bytes, UTF-8 and escape sequences; a sequence may be split between calls.
+    void Feed(std::string_view bytes);
+    // A line of the program's own (a status text, Latin-1) in color, on a line of its own, after
+    // which the far end's colours and attributes apply again.
+    void FeedStatusLine(std::string_view text, QRgb color);
+    // Screen size in cells, at least 1 x 1. Rows that no longer fit go into the scrollback;
+    // a taller screen takes them back.
+    void Resize(int rows, int cols);
+    // Empties screen and scrollback and resets every mode, as a power-up.
+    void Reset();
+
+    int Rows() const { return rows_; }
+    int Cols() const { return cols_; }
+    int HistoryLines() const { return static_cast<int>(history_.size()); }
+    // Lines that ever went into the scrollback: line + LinesScrolled() numbers a line for good.
+    std::int64_t LinesScrolled() const { return linesScrolled_; }
+
+    // The Cols() cells of a line; blanks past the end of a scrollback line.
+    void ReadLine(int line, std::vector<ConsoleCell>& cells) const;
+    ConsoleCell CellAt(int line, int col) const;
+    // The text of columns [firstCol, endCol) of a line as UTF-8, trailing blanks dropped.
+    std::string LineText(int line, int firstCol = 0, int endCol = -1) const;
+
+    int CursorRow() const { return cursorRow_; }
+    int CursorCol() const { return cursorCol_; }
+    bool CursorVisible() const { return cursorVisible_; }
+
+    Damage TakeDamage();
+
+    // Keys as the terminal sends them (xterm sequences), into the sink.
+    void SendKey(VTermKey key, VTermModifier mod = VTERM_MOD_NONE);
+    void SendChar(char32_t ch, VTermModifier mod = VTERM_MOD_NONE);
+    // Text pasted, each line end as a CR: between the bracketed-paste marks when the far end
+    // switched them on.
+    void SendPaste(std::string_view utf8);
+    // Bytes as they are, into the sink.
+    void SendBytes(std::string_view bytes);
+
+private:
+    // The terminal library's callbacks (ConsoleScreen.cpp).
+    friend struct ConsoleCallbacks;
+
+    void MarkRows(int firstRow, int endRow);
+    // SGR parameters that give back the current pen, after a reset of it.
+    std::string PenSequence() const;
+
+    VTerm* vterm_ = nullptr;
+    VTermScreen* screen_ = nullptr;
+    Sink sink_;
+    int rows_;
+    int cols_;
+    int scrollbackLimit_;
+    // Scrollback lines, oldest first, trailing blanks trimmed.
+    std::deque<std::vector<ConsoleCell>> history_;
+    std::int64_t linesScrolled_ = 0;
+    int cursorRow_ = 0;
+    int cursorCol_ = 0;
+    bool cursorVisible_ = true;
+    Damage damage_;
+};
