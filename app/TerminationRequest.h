@@ -1,30 +1,31 @@
 #pragma once
 
-#include "serial/platform/UniqueFd.h"
+#include "controls/TerminationSignal.h"
 
 #include <QObject>
+#include <QTimer>
 
 class QSocketNotifier;
+class QWidget;
 
-// Turns SIGTERM, SIGINT and SIGHUP (a session logging out, Ctrl+C in a terminal) into a Qt
-// signal on the user-interface thread, so that the program can close its window and save its
-// settings instead of dying on the spot. One object per process; the handlers stay installed
-// until it goes.
+// Ends the program cleanly when it is asked to (TerminationSignal): closes whatever dialog is
+// open, then the window, so that the window's destroy step saves the settings and closes the
+// port. A send or an upload that is waiting ends its wait at once and returns to the event loop.
+// The window refuses to close while an upload runs; the request is then tried again until the
+// upload is over. One object per process.
 class TerminationRequest : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit TerminationRequest(QObject* parent = nullptr);
-    ~TerminationRequest() override;
-
-signals:
-    void requested();
+    explicit TerminationRequest(QWidget& window, QObject* parent = nullptr);
 
 private:
-    void Drain();
+    void OnSignal();
+    void CloseAll();
 
-    UniqueFd readEnd_;
-    UniqueFd writeEnd_;
+    QWidget& window_;
+    TerminationSignal signal_;
     QSocketNotifier* notifier_ = nullptr;
+    QTimer retry_;
 };

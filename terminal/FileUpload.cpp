@@ -1,6 +1,7 @@
 #include "terminal/FileUpload.h"
 
 #include "controls/MessageBox.h"
+#include "controls/TerminationSignal.h"
 #include "dialogs/ProgressDialog.h"
 #include "serial/ComPort.h"
 #include "settings/Paths.h"
@@ -20,7 +21,6 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -36,11 +36,11 @@ struct FileCloser
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// The delays are signed: 0 and below wait nothing.
-void SleepDelay(uint32_t delay)
+// The delays are signed: 0 and below wait nothing. A termination signal ends the wait.
+void WaitDelay(uint32_t delay)
 {
     if (static_cast<int32_t>(delay) > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        WaitUnlessTerminated(std::chrono::milliseconds(delay));
 }
 
 // Opens a regular file for reading and takes its size; nothing for anything else. The path is
@@ -107,7 +107,7 @@ void UploadFile(const std::string& path, const UploadTarget& target)
     uint32_t remaining = length;
     uint32_t result = 0;
     bool readShort = false;
-    while (remaining > 0) {
+    while (remaining > 0 && !IsTerminationRequested()) {
         const uint32_t wanted = std::min(blockSize, remaining);
         const auto n = static_cast<uint32_t>(std::fread(block.data(), 1, wanted, file.get()));
         // A file that shrank or cannot be read ends the upload with what was read; nothing
@@ -133,7 +133,7 @@ void UploadFile(const std::string& path, const UploadTarget& target)
                 break;
             progress.SetPosition(position);
         }
-        SleepDelay(n == 1 ? target.charDelay : target.blockDelay);
+        WaitDelay(n == 1 ? target.charDelay : target.blockDelay);
         remaining = readShort ? 0 : remaining - n;
 
         const Clock::time_point now = Clock::now();

@@ -3,6 +3,7 @@
 #include "commands/CommandFile.h"
 #include "controls/EventPump.h"
 #include "controls/MessageBox.h"
+#include "controls/TerminationSignal.h"
 #include "settings/TerminalOptions.h"
 #include "terminal/DataDisplay.h"
 
@@ -13,7 +14,6 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -27,16 +27,18 @@ constexpr uint8_t kControlKey = 17;
 constexpr uint8_t kMeasureFromTx = 3;
 constexpr char kNoCommandsMessage[] = "Create a new command first!";
 
-void SleepMs(uint32_t milliseconds)
+// Every wait of a send ends early when the program is asked to end (TerminationSignal.h); the
+// send then stops at once.
+void Wait(uint32_t milliseconds)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    WaitUnlessTerminated(std::chrono::milliseconds(milliseconds));
 }
 
 // The delays are signed: 0 and below wait nothing.
-void SleepDelay(uint32_t delay)
+void WaitDelay(uint32_t delay)
 {
     if (static_cast<int32_t>(delay) > 0)
-        SleepMs(delay);
+        Wait(delay);
 }
 
 void ShowNoCommandsMessage()
@@ -74,16 +76,17 @@ uint32_t TransmitEngine::SendTokens(const CommandToken* tokens, int count)
     host_.AppendText(echo.c_str(), kTransmittedColor);
 
     uint32_t error = 0;
-    for (const CommandToken token : sequence) {
+    int done = 0;
+    for (; done < n && error == 0 && !IsTerminationRequested(); ++done) {
+        const CommandToken token = sequence[static_cast<size_t>(done)];
         if (token <= kLargestByteToken) {
             error = host_.WriteByte(static_cast<uint8_t>(token), options.txTimeout);
-            if (error != 0)
-                break;
-            SleepDelay(charDelay);
+            if (error == 0)
+                WaitDelay(charDelay);
         } else if (token == kBlockMark) {
-            SleepDelay(blockDelay);
+            WaitDelay(blockDelay);
         } else {
-            SleepMs(token & kLongestPause);
+            Wait(token & kLongestPause);
         }
     }
     if (options.measureDelays == kMeasureFromTx)
@@ -92,7 +95,10 @@ uint32_t TransmitEngine::SendTokens(const CommandToken* tokens, int count)
         host_.ReportPortError(error);
         return error;
     }
-    SleepDelay(blockDelay);
+    // Cut short because the program ends: what went out is not counted.
+    if (done < n)
+        return 0;
+    WaitDelay(blockDelay);
     host_.CountTransmitted(static_cast<uint32_t>(n));
     host_.ShowCounters();
     return 0;
@@ -114,8 +120,7 @@ void TransmitEngine::SendCommand()
         SendTokens(command->tokens.data(), command->count);
         return;
     }
-    for (int32_t done = 0; done < static_cast<int32_t>(command->repeat) && !host_.IsClosed();
-         ++done) {
+    for (int32_t done = 0; done < static_cast<int32_t>(command->repeat) && !IsRunOver(); ++done) {
         SendTokens(command->tokens.data(), command->count);
         PumpMessages();
         PumpMessages();
@@ -125,14 +130,14 @@ void TransmitEngine::SendCommand()
 void TransmitEngine::SendAll()
 {
     // The list is looked at anew for each command, as it may change while events are processed.
-    for (int i = 0; i < host_.Commands().commands.Count() && !host_.IsClosed(); ++i) {
+    for (int i = 0; i < host_.Commands().commands.Count() && !IsRunOver(); ++i) {
         const std::shared_ptr<const Command> command = host_.Commands().commands.Share(i);
         host_.SelectCommand(i);
         SendTokens(command->tokens.data(), command->count);
         PumpMessages();
         const uint32_t blockDelay = host_.Commands().blockDelay;
         if (static_cast<int32_t>(blockDelay) > 0) {
-            SleepMs(blockDelay);
+            Wait(blockDelay);
             PumpMessages();
         }
     }
@@ -155,9 +160,9 @@ int TransmitEngine::SendCommandByNumber(int n)
         return 1;
     }
     // No events are processed here, so nothing can change the command during the run.
-    for (int32_t done = 0; done < repeat; ++done) {
+    for (int32_t done = 0; done < repeat && !IsRunOver(); ++done) {
         SendTokens(command->tokens.data(), command->count);
-        SleepMs(1);
+        Wait(1);
     }
     return 1;
 }
@@ -210,4 +215,9 @@ int TransmitEngine::SendTypedChar(uint8_t c)
 void TransmitEngine::SendBreak()
 {
     host_.SendBreak();
+}
+
+bool TransmitEngine::IsRunOver() const
+{
+    return host_.IsClosed() || IsTerminationRequested();
 }

@@ -50,13 +50,15 @@ public:
 // Puts command data on the line: every way of sending ends in SendTokens, which appends the
 // common terminator, echoes the sequence into the data view, writes it one byte at a time under
 // the write time-out with the character delay, waits at block marks and pauses, and counts it.
-// The engine keeps no state; it waits by sleeping on the user-interface thread.
+// The engine keeps no state; it waits on the user-interface thread without processing events,
+// and a termination signal ends any wait and any send at once.
 class TransmitEngine
 {
 public:
     explicit TransmitEngine(TransmitHost& host);
 
-    // Sends count tokens and the terminator. Returns 0, or the port error that ended the send.
+    // Sends count tokens and the terminator. Returns 0, or the port error that ended the send
+    // (reported in the data view). A termination signal ends it early, uncounted, with 0.
     uint32_t SendTokens(const CommandToken* tokens, int count);
     // The selected command with its repeat count, events processed between repetitions; the
     // run ends early when the window is closed meanwhile.
@@ -75,5 +77,8 @@ public:
     void SendBreak();
 
 private:
+    // The window was closed or the program is asked to end: a run sends nothing more.
+    bool IsRunOver() const;
+
     TransmitHost& host_;
 };

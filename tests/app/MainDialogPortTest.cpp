@@ -1,4 +1,5 @@
 #include "app/MainDialog.h"
+#include "app/TerminationRequest.h"
 
 #include "controls/DataView.h"
 #include "dialogs/PortSelectDialog.h"
@@ -16,7 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <functional>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -125,6 +131,33 @@ TEST_F(MainDialogPortTest, UnpluggingTheOpenPortsDeviceClosesIt)
     EXPECT_EQ(window.PortName(), "COM2");
     QTest::mouseClick(Child<QLabel>(IDC_BAUD_LABEL), Qt::LeftButton);
     EXPECT_EQ(messages.boxes.back(), "Open Port, please!");
+}
+
+TEST_F(MainDialogPortTest, TerminationSignalDuringALongPauseClosesTheWindowAndSavesSettings)
+{
+    Pty pty;
+    ASSERT_TRUE(pty.IsValid());
+    MapPort("COM2", pty.SlavePath());
+    MainDialog& window = Open();
+    ASSERT_TRUE(window.Port().IsOpen());
+    TerminationRequest termination(window);
+
+    // The far end sends SIGTERM once the first byte is out and the ten-minute pause has begun.
+    std::thread farEnd([&pty] {
+        if (pty.Receive(1, std::chrono::seconds(60)) == std::vector<uint8_t> {0x41})
+            kill(getpid(), SIGTERM);
+    });
+    Child<QLineEdit>(IDC_COMMAND_LINE)->setText("41 P600000 42");
+    QTimer::singleShot(0, [this] { Child<QPushButton>(IDC_SEND_LINE)->click(); });
+    const bool closed = QTest::qWaitFor([&window] { return !window.isVisible(); }, 60000);
+    farEnd.join();
+
+    ASSERT_TRUE(closed);
+    EXPECT_FALSE(window.Port().IsOpen());
+    const std::string ini = ReadFileBytes(files.settingsFile);
+    EXPECT_NE(ini.find("PORT=COM2"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("TXTIMEOUT=500"), std::string::npos) << ini;
+    EXPECT_TRUE(pty.Receive(1, std::chrono::milliseconds(0)).empty()) << "the rest was sent";
 }
 
 TEST_F(MainDialogPortTest, ModemLinesBreaksAndLineErrorsOfTheNullModem)

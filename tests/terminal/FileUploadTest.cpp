@@ -1,6 +1,7 @@
 #include "terminal/FileUpload.h"
 
 #include "controls/DataView.h"
+#include "controls/TerminationSignal.h"
 #include "dialogs/ProgressDialog.h"
 #include "resources/Ids.h"
 #include "serial/ComPort.h"
@@ -21,11 +22,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <functional>
 #include <future>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -263,6 +267,26 @@ TEST_F(FileUploadTest, FailedBlocksAreReportedCountedAndNotRepeated)
         EXPECT_EQ(window.shown, 1);
         EXPECT_TRUE(owner.isEnabled());
     }
+}
+
+TEST_F(FileUploadTest, TerminationSignalEndsTheUpload)
+{
+    // Ten minutes after each block; SIGTERM comes from another thread during the first.
+    TerminationSignal termination;
+    ASSERT_TRUE(termination.IsInstalled());
+    port.result = 0;
+    std::thread killer;
+    port.onWrite = [&killer](int write) {
+        if (write == 1)
+            killer = std::thread([] { kill(getpid(), SIGTERM); });
+    };
+
+    Upload(MakeFile(1000), 0, 600000);
+    killer.join();
+
+    EXPECT_EQ(port.sizes, Sizes {256});
+    EXPECT_EQ(window.shown, 1);
+    EXPECT_TRUE(owner.isEnabled());
 }
 
 TEST_F(FileUploadTest, CancelStopsAtTheNextCheckEnterDoesNot)

@@ -1,6 +1,7 @@
 #include "terminal/TransmitEngine.h"
 
 #include "commands/CommandFile.h"
+#include "controls/TerminationSignal.h"
 #include "serial/ComPort.h"
 #include "settings/TerminalOptions.h"
 #include "terminal/DataDisplay.h"
@@ -12,7 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <functional>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -37,6 +42,9 @@ class FakeHost : public TransmitHost
 public:
     uint32_t WriteByte(uint8_t byte, uint32_t timeoutMs) override
     {
+        ++writes;
+        if (onWrite)
+            onWrite(writes);
         if (port) {
             port->Write(&byte, 1, nullptr, nullptr, timeoutMs);
             return port->LastError();
@@ -68,6 +76,8 @@ public:
 
     CComPort* port = nullptr;
     uint32_t writeError = 0;
+    std::function<void(int)> onWrite; // called before each write with its number, from 1
+    int writes = 0;
     CommandSet set;
     int selected = -1;
     std::string commandLine;
@@ -418,6 +428,61 @@ TEST_F(TransmitEngineTest, BytesReachTheFarEndOfAPseudoTerminal)
     EXPECT_EQ(pty.Receive(expected.size(), std::chrono::seconds(5)), expected);
     EXPECT_TRUE(host.errors.empty());
     EXPECT_EQ(host.tx, 5u + 5u + 5u + 1u);
+}
+
+TEST_F(TransmitEngineTest, TerminationSignalEndsEveryWaitAndRunAtOnce)
+{
+    // Each wait would last ten minutes; SIGTERM comes from another thread once the first byte
+    // is out. The send stops there: nothing more is written, nothing is counted.
+    constexpr uint32_t kTenMinutes = 600000;
+    struct Case
+    {
+        const char* name;
+        std::vector<CommandToken> data;
+        uint32_t repeat;
+        uint32_t charDelay;
+        uint32_t blockDelay;
+        std::function<void(TransmitEngine&)> run;
+    };
+    const auto send = [](TransmitEngine& e) { e.SendCommand(); };
+    const auto hotKey = [](TransmitEngine& e) { e.SendCommandByNumber(1); };
+    const Case cases[] = {
+        {"pause", {0x41, PauseToken(kTenMinutes), 0x42}, 0, 0, 0, send},
+        {"character delay", {0x41, 0x42}, 0, kTenMinutes, 0, send},
+        {"block mark", {0x41, kBlockMark, 0x42}, 0, 0, kTenMinutes, send},
+        {"block delay after the command", {0x41}, 3, 0, kTenMinutes, send},
+        {"Send, repeated", {0x41}, 1000000, 0, 0, send},
+        {"hot key, repeated", {0x41}, 1000000, 0, 0, hotKey},
+        {"Send All", {0x41}, 0, 0, kTenMinutes, [](TransmitEngine& e) { e.SendAll(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TerminationSignal termination;
+        ASSERT_TRUE(termination.IsInstalled());
+        FakeHost fresh;
+        TransmitEngine sender(fresh);
+        fresh.set.charDelay = c.charDelay;
+        fresh.set.blockDelay = c.blockDelay;
+        fresh.set.commands.Append(MakeCommand(c.data, c.repeat));
+        fresh.set.commands.Append(MakeCommand(c.data, c.repeat));
+        fresh.selected = 0;
+        std::thread killer;
+        fresh.onWrite = [&killer](int write) {
+            if (write == 1)
+                killer = std::thread([] { kill(getpid(), SIGTERM); });
+        };
+
+        c.run(sender);
+        killer.join();
+
+        EXPECT_TRUE(IsTerminationRequested());
+        // Only the repeated runs get past their first command before the signal lands.
+        if (c.repeat < 1000000) {
+            EXPECT_EQ(fresh.written, Bytes {0x41});
+        }
+        EXPECT_LT(fresh.written.size(), 1000000u);
+        EXPECT_TRUE(fresh.errors.empty());
+    }
 }
 
 TEST_F(TransmitEngineTest, BreakGoesToThePort)
