@@ -121,7 +121,8 @@ void TransmitEngine::SendCommand()
         return;
     }
     for (int32_t done = 0; done < static_cast<int32_t>(command->repeat) && !IsRunOver(); ++done) {
-        SendTokens(command->tokens.data(), command->count);
+        if (SendTokens(command->tokens.data(), command->count) != 0)
+            return;
         PumpMessages();
         PumpMessages();
     }
@@ -133,7 +134,8 @@ void TransmitEngine::SendAll()
     for (int i = 0; i < host_.Commands().commands.Count() && !IsRunOver(); ++i) {
         const std::shared_ptr<const Command> command = host_.Commands().commands.Share(i);
         host_.SelectCommand(i);
-        SendTokens(command->tokens.data(), command->count);
+        if (SendTokens(command->tokens.data(), command->count) != 0)
+            return;
         PumpMessages();
         const uint32_t blockDelay = host_.Commands().blockDelay;
         if (static_cast<int32_t>(blockDelay) > 0) {
@@ -161,7 +163,8 @@ int TransmitEngine::SendCommandByNumber(int n)
     }
     // No events are processed here, so nothing can change the command during the run.
     for (int32_t done = 0; done < repeat && !IsRunOver(); ++done) {
-        SendTokens(command->tokens.data(), command->count);
+        if (SendTokens(command->tokens.data(), command->count) != 0)
+            break;
         Wait(1);
     }
     return 1;

@@ -238,34 +238,53 @@ TEST_F(FileUploadTest, BlockSizeAndProgressSteps)
     }
 }
 
-TEST_F(FileUploadTest, FailedBlocksAreReportedCountedAndNotRepeated)
+TEST_F(FileUploadTest, AFailedBlockEndsTheUploadWithOneErrorLine)
 {
     struct Case
     {
-        std::optional<uint32_t> result; // nothing: the real port, which is not open
-        QString error;
+        const char* name;
+        std::optional<uint32_t> result; // nothing: the real port
+        bool ptyClosedAtThirdWrite; // the port is open on a pty whose far end then goes away
+        size_t writes;
+        uint32_t tx;
+        QString line;
     };
     const Case cases[] = {
-        {std::nullopt, "Error 6 "},
-        {1460u, "Error 1460 Timeout"},
+        {"port never open", std::nullopt, false, 1, 0, "Serial port error 6"},
+        {"time-out", 1460u, false, 1, 0, "Serial port error 1460"},
+        {"device gone", std::nullopt, true, 3, 512, "Serial port error "},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pty pty;
+        ASSERT_TRUE(pty.IsValid());
+        if (c.ptyClosedAtThirdWrite) {
+            ASSERT_EQ(port.Open(pty.SlavePath(), 4096, 4096), 0u);
+        }
+        // The far end drains what comes until it goes away.
+        port.onWrite = [&](int write) {
+            pty.Receive(4096, std::chrono::milliseconds(0));
+            if (write == 3 && c.ptyClosedAtThirdWrite)
+                pty.CloseMaster();
+        };
         port.sizes.clear();
-        port.messages.clear();
         counters.tx = 0;
         window.shown = 0;
+        view.SetText("");
         port.result = c.result;
 
-        Upload(MakeFile(1000));
+        Upload(MakeFile(100000));
+        port.Close();
 
-        EXPECT_EQ(port.sizes, (Sizes {256, 256, 256, 232}));
-        // Each write sees the report of the block before it.
-        EXPECT_EQ(port.messages,
-            (QStringList {"", "Position: 0. " + c.error, "Position: 256. " + c.error,
-                "Position: 512. " + c.error}));
-        EXPECT_EQ(counters.tx, 1000u);
+        EXPECT_EQ(port.sizes.size(), c.writes);
+        EXPECT_EQ(counters.tx, c.tx);
+        view.Flush();
+        const QStringList lines = view.toPlainText().split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 1) << view.toPlainText().toStdString();
+        EXPECT_TRUE(lines[0].startsWith(c.line)) << lines[0].toStdString();
         EXPECT_EQ(window.shown, 1);
         EXPECT_TRUE(owner.isEnabled());
+        EXPECT_EQ(FindProgress(), nullptr);
     }
 }
 

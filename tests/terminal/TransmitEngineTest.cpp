@@ -195,15 +195,50 @@ TEST_F(TransmitEngineTest, FailedWriteStopsTheSequenceReportsAndDoesNotCount)
     EXPECT_EQ(host.appended.back().first, "41 42\n");
 }
 
-TEST_F(TransmitEngineTest, SendCommandReportsEveryFailingRepetitionOnClosedPort)
+TEST_F(TransmitEngineTest, ARunEndsAtItsFirstPortErrorWithOneErrorLine)
 {
-    CComPort closed;
-    host.port = &closed;
-    AddCommand({0x41}, 3);
-    host.selected = 0;
-    engine.SendCommand();
-    EXPECT_EQ(host.errors, (std::vector<uint32_t> {6, 6, 6}));
-    EXPECT_EQ(host.tx, 0u);
+    // The device goes away in the middle of the second command of a long run: a closed pty
+    // master, or a port that was never open.
+    struct Case
+    {
+        const char* name;
+        std::function<void(TransmitEngine&)> run;
+        bool portOpen;
+        int writes;
+        uint32_t tx;
+    };
+    const Case cases[] = {
+        {"Send, repeated", [](TransmitEngine& e) { e.SendCommand(); }, true, 4, 2},
+        {"Send All", [](TransmitEngine& e) { e.SendAll(); }, true, 4, 2},
+        {"hot key, repeated", [](TransmitEngine& e) { e.SendCommandByNumber(1); }, true, 4, 2},
+        {"Send, port never open", [](TransmitEngine& e) { e.SendCommand(); }, false, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pty pty;
+        ASSERT_TRUE(pty.IsValid());
+        CComPort port;
+        if (c.portOpen) {
+            ASSERT_EQ(port.Open(pty.SlavePath(), 2048, 2048), 0u);
+        }
+        FakeHost fresh;
+        TransmitEngine sender(fresh);
+        fresh.port = &port;
+        for (int i = 0; i < 3; ++i)
+            fresh.set.commands.Append(MakeCommand({0x41, 0x42}, 1000000));
+        fresh.selected = 0;
+        fresh.onWrite = [&pty](int write) {
+            if (write == 4)
+                pty.CloseMaster();
+        };
+
+        c.run(sender);
+
+        EXPECT_EQ(fresh.writes, c.writes);
+        ASSERT_EQ(fresh.errors.size(), 1u);
+        EXPECT_NE(fresh.errors[0], 0u);
+        EXPECT_EQ(fresh.tx, c.tx);
+    }
 }
 
 TEST_F(TransmitEngineTest, SendCommandRepeatsTheSelectedCommand)
