@@ -640,8 +640,11 @@ void MainDialog::OnStoreRxData(bool checked)
 {
     const bool capturing = SetMenuCheck(kDataMenuPosition, ID_DATA_STORE_RX, checked) != 0;
     capture_.Close();
-    if (capturing)
-        capture_.Open(files_.captureFile);
+    if (!capturing)
+        return;
+    // The data folder is made only now, so that a program that never captures leaves none.
+    MakeDirectories(PathDirectory(files_.captureFile));
+    capture_.Open(files_.captureFile);
 }
 
 void MainDialog::OnSaveDataFile()

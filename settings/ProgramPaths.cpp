@@ -29,15 +29,10 @@ bool IsWritableDirectory(const std::string& directory)
     return !directory.empty() && eaccess(directory.c_str(), W_OK) == 0;
 }
 
-// Creates directory and its missing parents (mode 0700, as for the user's XDG folders). A
-// failure shows later, when the file in it cannot be opened.
-void MakeDirectories(const std::string& directory)
+bool Exists(const std::string& path)
 {
     struct stat info;
-    if (directory.empty() || stat(directory.c_str(), &info) == 0)
-        return;
-    MakeDirectories(PathDirectory(directory));
-    mkdir(directory.c_str(), 0700);
+    return stat(path.c_str(), &info) == 0;
 }
 
 // <base>/ravelin, base being the XDG variable's value when absolute, else home + fallback.
@@ -47,15 +42,10 @@ std::string UserFolder(const std::string& xdgValue, const std::string& home, con
     return base + "/" + kAppFolder;
 }
 
-// fileName beside the executable when its folder is writable, else in folder (created).
-std::string FileBesideOrIn(const std::string& exePath, const std::string& besideName,
-    const std::string& folder, const char* fileName)
+// True when files may be kept beside the executable exePath: a build tree or a portable copy.
+bool KeepsFilesBeside(const std::string& exePath)
 {
-    const auto programDirectory = PathDirectory(exePath);
-    if (IsWritableDirectory(programDirectory))
-        return besideName;
-    MakeDirectories(folder);
-    return folder + "/" + fileName;
+    return !IsInstalledProgram(exePath) && IsWritableDirectory(PathDirectory(exePath));
 }
 
 std::string ReadExecutablePath()
@@ -72,6 +62,23 @@ std::string ReadExecutablePath()
 }
 
 } // namespace
+
+void MakeDirectories(const std::string& directory)
+{
+    if (directory.empty() || Exists(directory))
+        return;
+    MakeDirectories(PathDirectory(directory));
+    mkdir(directory.c_str(), 0700);
+}
+
+bool IsInstalledProgram(const std::string& exePath)
+{
+    const std::string usr = "/usr/";
+    if (exePath.compare(0, usr.size(), usr) == 0)
+        return true;
+    const auto share = PathDirectory(PathDirectory(exePath)) + "/share/";
+    return Exists(share + kAppFolder) || Exists(share + "applications/" + kAppFolder + ".desktop");
+}
 
 PathEnvironment CurrentEnvironment()
 {
@@ -100,8 +107,11 @@ const std::string& ProgramDirectory()
 
 std::string SettingsFilePath(const std::string& exePath, const PathEnvironment& env)
 {
-    return FileBesideOrIn(exePath, exePath + kSettingsExtension,
-        UserFolder(env.xdgConfigHome, env.home, "/.config"), kSettingsFileName);
+    if (KeepsFilesBeside(exePath))
+        return exePath + kSettingsExtension;
+    const auto folder = UserFolder(env.xdgConfigHome, env.home, "/.config");
+    MakeDirectories(folder);
+    return folder + "/" + kSettingsFileName;
 }
 
 const std::string& SettingsFilePath()
@@ -112,8 +122,10 @@ const std::string& SettingsFilePath()
 
 std::string CaptureFilePath(const std::string& exePath, const PathEnvironment& env)
 {
-    return FileBesideOrIn(exePath, PathDirectory(exePath) + "/" + kCaptureFileName,
-        UserFolder(env.xdgDataHome, env.home, "/.local/share"), kCaptureFileName);
+    const auto folder = KeepsFilesBeside(exePath)
+        ? PathDirectory(exePath)
+        : UserFolder(env.xdgDataHome, env.home, "/.local/share");
+    return folder + "/" + kCaptureFileName;
 }
 
 std::string CaptureFilePath()

@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <thread>
 #include <unistd.h>
@@ -68,9 +69,11 @@ TEST_F(MainDialogPortTest, PtyDataIsShownCountedAndCapturedAlsoWhileStopped)
     Pty pty;
     ASSERT_TRUE(pty.IsValid());
     MapPort("COM2", pty.SlavePath());
+    files.captureFile = dir.File("data/ravelin/rxlog.bin");
     MainDialog& window = Open();
     ASSERT_TRUE(window.Port().IsOpen());
     EXPECT_EQ(Label(IDC_COM_LABEL), "COM2");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("data"))) << "made before capture starts";
 
     Action(ID_DATA_STORE_RX)->trigger();
     ASSERT_TRUE(pty.Send("AB\r"));
