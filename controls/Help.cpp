@@ -18,7 +18,8 @@ constexpr char kManualName[] = "manual.html";
 QString FindManual(const QString& programDir)
 {
     const QDir dir(programDir);
-    const QString installed = dir.filePath(QStringLiteral("../share/doc/ravelin/") + kManualName);
+    // share/ravelin, not share/doc, which minimal installs may leave out.
+    const QString installed = dir.filePath(QStringLiteral("../share/ravelin/") + kManualName);
     const QString candidates[] = {
         dir.filePath(kManualName),
         dir.filePath(QStringLiteral("../docs/") + kManualName),

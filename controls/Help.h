@@ -8,7 +8,7 @@
 // The program's manual and the help texts that point users to it or to a remedy.
 
 // The manual for a program in programDir: manual.html beside the program, in the build tree's
-// docs folder (programDir/../docs) or installed in programDir/../share/doc/ravelin, whichever
+// docs folder (programDir/../docs) or installed in programDir/../share/ravelin, whichever
 // exists first; the installed place when none does.
 QString FindManual(const QString& programDir);
 

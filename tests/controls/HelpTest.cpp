@@ -22,7 +22,7 @@ TEST(FindManual, LooksBesideTheProgramThenInTheBuildTreeThenInstalled)
     } cases[] = {
         {"beside the program", "opt/manual.html", "opt"},
         {"build tree", "docs/manual.html", "app"},
-        {"installed", "share/doc/ravelin/manual.html", "bin"},
+        {"installed", "share/ravelin/manual.html", "bin"},
         {"nowhere: the installed place", "", "bin"},
     };
     for (const auto& c : cases) {
@@ -31,7 +31,7 @@ TEST(FindManual, LooksBesideTheProgramThenInTheBuildTreeThenInstalled)
         const QDir dir(QString::fromStdString(root.Path()));
         ASSERT_TRUE(dir.mkpath(c.program));
         const QString manual
-            = *c.manual ? dir.filePath(c.manual) : dir.filePath("share/doc/ravelin/manual.html");
+            = *c.manual ? dir.filePath(c.manual) : dir.filePath("share/ravelin/manual.html");
         if (*c.manual) {
             ASSERT_TRUE(dir.mkpath(QFileInfo(manual).path()));
             WriteFileBytes(manual.toStdString(), "<html></html>");
