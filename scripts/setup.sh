@@ -10,7 +10,7 @@ packages=(
     libvterm-dev
     qt6-qpa-plugins
     xvfb xauth fonts-dejavu-core
-    desktop-file-utils dpkg-dev file
+    desktop-file-utils dpkg-dev file lintian appstream man-db
     python3-markdown librsvg2-bin
 )
 
