@@ -20,9 +20,11 @@
 #include "settings/TerminalOptions.h"
 #include "terminal/DataDisplay.h"
 #include "terminal/FileUpload.h"
+#include "terminal/KeyTranslation.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -185,6 +187,10 @@ void MainDialog::CreateMenu()
     connect(
         FindAction(ID_DATA_ASCII_FILTER), &QAction::triggered, this, &MainDialog::OnAsciiFilter);
     connect(FindAction(ID_DATA_STORE_RX), &QAction::triggered, this, &MainDialog::OnStoreRxData);
+    QAction* typeAsText = AddAction(dataMenu, ID_DATA_TYPE_AS_TEXT, "&Type As Text");
+    typeAsText->setCheckable(true);
+    connect(typeAsText, &QAction::triggered, this,
+        [](bool checked) { Options().typeAsText = checked ? 1 : 0; });
     dataMenu->addSeparator();
     connect(AddAction(dataMenu, ID_DATA_SAVE, "&Save Data File"), &QAction::triggered, this,
         &MainDialog::OnSaveDataFile);
@@ -256,6 +262,7 @@ void MainDialog::CreateControls()
     dataView_ = new DataView(c);
     dataView_->setObjectName(ObjectName(IDC_DATA_VIEW));
     Place(dataView_, 164, 17, 248, 183);
+    connect(dataView_, &DataView::pasteToPort, this, &MainDialog::PasteToPort);
     commandLine_ = new QLineEdit(c);
     commandLine_->setObjectName(ObjectName(IDC_COMMAND_LINE));
     Place(commandLine_, 12, 189, 112, 12);
@@ -386,6 +393,7 @@ void MainDialog::Initialize()
         SetMenuCheck(kDataMenuPosition, ID_DATA_HEX_MODE, Options().hexMode != 0 ? 1 : 0));
     SetMenuCheck(kDataMenuPosition, ID_DATA_ASCII_FILTER, 0);
     SetMenuCheck(kDataMenuPosition, ID_DATA_STORE_RX, 0);
+    SetMenuCheck(kDataMenuPosition, ID_DATA_TYPE_AS_TEXT, Options().typeAsText != 0 ? 1 : 0);
     dataView_->setFont(DataView::DefaultFont());
 
     deviceWatcher_ = std::make_unique<DeviceWatcher>(files_.deviceRoot);
@@ -564,6 +572,8 @@ bool MainDialog::HandleKey(QWidget* target, QKeyEvent* event)
     if (!focus || target != focus || (event->modifiers() & Qt::AltModifier))
         return false;
     const int virtualKey = VirtualKeyFromQt(event->key(), event->modifiers() & Qt::KeypadModifier);
+    if (focus == dataView_ && Options().typeAsText)
+        return HandleTextKey(event);
     if (focus == dataView_) {
         if (IsViewNavigationKey(virtualKey))
             return false;
@@ -584,6 +594,34 @@ bool MainDialog::HandleKey(QWidget* target, QKeyEvent* event)
         return true;
     }
     return false;
+}
+
+bool MainDialog::HandleTextKey(QKeyEvent* event)
+{
+    // Keys that send nothing stay with the view (navigation) or the window (shortcuts like F1).
+    const TypedKey key = TranslateTypedKey(*event);
+    if (key.action == TypedKeyAction::Navigate || key.action == TypedKeyAction::Ignore)
+        return false;
+    event->accept();
+    if (event->type() != QEvent::KeyPress)
+        return true;
+    switch (key.action) {
+    case TypedKeyAction::Copy:
+        dataView_->copy();
+        break;
+    case TypedKeyAction::Paste:
+        PasteToPort(QGuiApplication::clipboard()->text());
+        break;
+    default:
+        transmit_.SendTypedText(key.bytes);
+        break;
+    }
+    return true;
+}
+
+void MainDialog::PasteToPort(const QString& text)
+{
+    transmit_.SendTypedText(PasteBytes(text));
 }
 
 void MainDialog::keyPressEvent(QKeyEvent* event)

@@ -143,6 +143,10 @@ private:
     void PushValues();
 
     bool HandleKey(QWidget* target, QKeyEvent* event);
+    // A key in the data view with Type As Text on; true when it was taken.
+    bool HandleTextKey(QKeyEvent* event);
+    // Sends text as typed characters, line breaks as CR.
+    void PasteToPort(const QString& text);
     void OnDeviceChange();
 
     void OnStopRun();

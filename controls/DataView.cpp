@@ -355,6 +355,8 @@ std::unique_ptr<QMenu> DataView::CreateContextMenu()
     add(ID_EDIT_CUT, "Cu&t\tCtrl+X", &DataView::cut);
     add(ID_EDIT_COPY, "&Copy\tCtrl+C", &DataView::copy);
     add(ID_EDIT_PASTE, "&Paste\tCtrl+V", &DataView::paste);
+    add(ID_EDIT_PASTE_TO_PORT, "Paste to P&ort",
+        [this] { emit pasteToPort(QGuiApplication::clipboard()->text()); });
     menu->addSeparator();
     add(ID_EDIT_SELECT_ALL, "Select &All", &DataView::selectAll);
     add(ID_EDIT_BOLD, "&Bold", [this] { ToggleSelectionEffect(CFE_BOLD); });
@@ -377,6 +379,7 @@ void DataView::UpdateContextMenu(QMenu& menu)
     enable(ID_EDIT_CUT, !isReadOnly() && hasSelection);
     enable(ID_EDIT_COPY, hasSelection);
     enable(ID_EDIT_PASTE, !isReadOnly() && clipboardHasText);
+    enable(ID_EDIT_PASTE_TO_PORT, clipboardHasText);
 }
 
 void DataView::ShowContextMenu(const QPoint& globalPos)

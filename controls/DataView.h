@@ -98,6 +98,10 @@ public:
     // "Lucida Console" 13 px when the system has it, else the system's fixed-pitch font at 13 px.
     static QFont DefaultFont();
 
+signals:
+    // The context menu's "Paste to Port": text is the clipboard's; the owner sends it.
+    void pasteToPort(const QString& text);
+
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -55,6 +55,7 @@ constexpr int ID_DATA_HEX_MODE = 32788;
 constexpr int ID_DATA_BREAK = 32790;
 constexpr int ID_DATA_UPLOAD = 32791;
 constexpr int ID_DATA_STORE_RX = 32792;
+constexpr int ID_DATA_TYPE_AS_TEXT = 32820; // keys typed into the data view send their text
 // Options
 constexpr int ID_OPTIONS_PORT_SETTINGS = 32773;
 constexpr int ID_OPTIONS_PORT_SELECT = 32782;
@@ -164,6 +165,7 @@ constexpr int IDR_DATA_VIEW_MENU = 12010;
 constexpr int ID_EDIT_CUT = 12031;
 constexpr int ID_EDIT_COPY = 12032;
 constexpr int ID_EDIT_PASTE = 12033;
+constexpr int ID_EDIT_PASTE_TO_PORT = 12044; // the clipboard's text sent to the port
 constexpr int ID_EDIT_SELECT_ALL = 12034;
 constexpr int ID_EDIT_BOLD = 12040;
 constexpr int ID_EDIT_ITALIC = 12041;

@@ -68,6 +68,8 @@ void LoadSettings(const std::string& path, StoredSettings& stored, TerminalOptio
     options.txBlockSize = blockSize >= kMinTxBlockSize && blockSize <= kMaxTxBlockSize
         ? blockSize
         : defaults.txBlockSize;
+
+    options.typeAsText = ini.ReadInt(kOptionsSection, kTypeAsText, defaults.typeAsText) != 0;
 }
 
 bool SaveSettings(
@@ -89,6 +91,7 @@ bool SaveSettings(
     ini.WriteInt(kSection, kViewHex, options.hexMode);
     ini.WriteInt(kSection, kTxTimeout, static_cast<int32_t>(options.txTimeout));
     ini.WriteInt(kSection, kTxBlockSize, static_cast<int32_t>(options.txBlockSize));
+    ini.WriteInt(kOptionsSection, kTypeAsText, options.typeAsText);
     return ini.Save();
 }
 

@@ -17,6 +17,9 @@ struct TerminalOptions
     uint32_t txTimeout = 500; // time-out of each write, milliseconds
     uint8_t colorMode = 0; // coloured data view
     uint32_t txBlockSize = 256; // upload block size, bytes
+    // Keys typed into the data view send what the keyboard produces (Type As Text) instead of
+    // the fixed key table; stored in section [Options].
+    uint8_t typeAsText = 0;
 };
 
 // The one TerminalOptions record of the process.

@@ -192,8 +192,24 @@ void TransmitEngine::SendCommandLine()
 
 int TransmitEngine::SendTypedChar(uint8_t c)
 {
-    if (c == kShiftKey || c == kControlKey)
-        return 0;
+    if (c != kShiftKey && c != kControlKey)
+        SendTypedByte(c);
+    return 0;
+}
+
+uint32_t TransmitEngine::SendTypedText(std::string_view bytes)
+{
+    // A port that refuses one byte refuses the rest too: stop instead of waiting out the write
+    // time-out once for every byte of a long paste.
+    for (const char c : bytes) {
+        if (const uint32_t error = SendTypedByte(static_cast<uint8_t>(c)))
+            return error;
+    }
+    return 0;
+}
+
+uint32_t TransmitEngine::SendTypedByte(uint8_t c)
+{
     const TerminalOptions& options = Options();
     const uint32_t error = host_.WriteByte(c, options.txTimeout);
     if (options.showTxData) {
@@ -212,7 +228,7 @@ int TransmitEngine::SendTypedChar(uint8_t c)
         host_.CountTransmitted(1);
     if (options.measureDelays == kMeasureFromTx)
         host_.ResetTiming();
-    return 0;
+    return error;
 }
 
 void TransmitEngine::SendBreak()

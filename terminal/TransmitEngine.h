@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 struct CommandSet;
 
@@ -76,11 +77,17 @@ public:
     // One character typed into the data view; the Shift and Control keys (16, 17) send nothing.
     // Always returns 0.
     int SendTypedChar(uint8_t c);
+    // Bytes typed as text or pasted, each sent, echoed and counted as a typed character (0x10
+    // and 0x11 included: here they are Ctrl+P and Ctrl+Q, not the Shift and Control keys).
+    // Stops at the first byte the port refuses and returns its error, else 0.
+    uint32_t SendTypedText(std::string_view bytes);
     void SendBreak();
 
 private:
     // The window was closed or the program is asked to end: a run sends nothing more.
     bool IsRunOver() const;
+    // Writes, echoes and counts one typed byte; returns the port's error, 0 when sent.
+    uint32_t SendTypedByte(uint8_t c);
 
     TransmitHost& host_;
 };

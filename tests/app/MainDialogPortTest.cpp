@@ -9,10 +9,14 @@
 #include "tests/support/Pty.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -117,6 +121,97 @@ TEST_F(MainDialogPortTest, KeysTypedInTheDataViewGoToThePort)
     const std::vector<uint8_t> sent = pty.Receive(5, std::chrono::seconds(5));
     EXPECT_EQ(sent, (std::vector<uint8_t> {'@', 'A', 'A', 9, 27}));
     EXPECT_TRUE(view->hasFocus());
+}
+
+// Both keyboard modes on the same keys: the fixed key table (capitals, Ctrl ignored, no
+// characters beyond it) and Type As Text (what the keyboard produces, control codes, UTF-8).
+TEST_F(MainDialogPortTest, TypeAsTextSendsWhatTheKeyboardProduces)
+{
+    const struct
+    {
+        bool typeAsText;
+        std::vector<uint8_t> sent;
+    } modes[] = {
+        {false, {'H', 'C', 'Z'}},
+        {true, {'h', 0x03, 0xC3, 0xA9, 0xE2, 0x82, 0xAC, 'z'}},
+    };
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.typeAsText ? "Type As Text" : "key table");
+        Pty pty;
+        ASSERT_TRUE(pty.IsValid());
+        MapPort("COM2", pty.SlavePath(), mode.typeAsText ? "[Options]\nTypeAsText=1\n" : "");
+        MainDialog& window = Open();
+        EXPECT_EQ(Action(ID_DATA_TYPE_AS_TEXT)->isChecked(), mode.typeAsText);
+        auto* view = Child<DataView>(IDC_DATA_VIEW);
+        view->SetText(std::string(200, '\n').c_str());
+        view->verticalScrollBar()->setValue(0);
+        view->setFocus();
+        ASSERT_TRUE(WaitUntil([&] { return view->hasFocus(); }));
+        const auto type = [view](int key, const QString& text, Qt::KeyboardModifiers modifiers) {
+            QTest::sendKeyEvent(QTest::Press, view, static_cast<Qt::Key>(key), text, modifiers);
+            QTest::sendKeyEvent(QTest::Release, view, static_cast<Qt::Key>(key), text, modifiers);
+        };
+        type(Qt::Key_H, "h", Qt::NoModifier);
+        type(Qt::Key_C, "\x03", Qt::ControlModifier);
+        type(Qt::Key_Eacute, QString::fromUtf8("é"), Qt::NoModifier);
+        type(0x20AC, QString::fromUtf8("€"), Qt::NoModifier);
+        type(Qt::Key_Down, "", Qt::NoModifier); // moves in the view, sends nothing
+        EXPECT_GT(view->verticalScrollBar()->value(), 0);
+        type(Qt::Key_Z, "z", Qt::NoModifier);
+        EXPECT_EQ(pty.Receive(mode.sent.size(), std::chrono::seconds(5)), mode.sent);
+
+        // The window's settings keep the mode.
+        Action(ID_DATA_TYPE_AS_TEXT)->trigger();
+        window.close();
+        EXPECT_NE(ReadFileBytes(files.settingsFile)
+                      .find(mode.typeAsText ? "TypeAsText=0" : "TypeAsText=1"),
+            std::string::npos);
+    }
+}
+
+TEST_F(MainDialogPortTest, PasteToPortSendsTheClipboardAsTypedCharactersInBothModes)
+{
+    for (const bool typeAsText : {false, true}) {
+        SCOPED_TRACE(typeAsText ? "Type As Text" : "key table");
+        Pty pty;
+        ASSERT_TRUE(pty.IsValid());
+        MapPort("COM2", pty.SlavePath());
+        MainDialog& window = Open();
+        if (typeAsText)
+            Action(ID_DATA_TYPE_AS_TEXT)->trigger();
+        QGuiApplication::clipboard()->setText(QString::fromUtf8("ls\r\npwd\n€"));
+        auto* view = Child<DataView>(IDC_DATA_VIEW);
+        const auto menu = view->CreateContextMenu();
+        QAction* paste = menu->findChild<QAction*>(ObjectName(ID_EDIT_PASTE_TO_PORT));
+        ASSERT_NE(paste, nullptr);
+        emit menu->aboutToShow();
+        ASSERT_TRUE(paste->isEnabled());
+        paste->trigger();
+        const std::vector<uint8_t> sent {'l', 's', '\r', 'p', 'w', 'd', '\r', 0xE2, 0x82, 0xAC};
+        EXPECT_EQ(pty.Receive(sent.size(), std::chrono::seconds(5)), sent);
+        EXPECT_EQ(Counters(), "") << "typed characters leave the counter display alone";
+        window.close();
+    }
+}
+
+TEST_F(MainDialogPortTest, TypeAsTextCopiesWithCtrlShiftCAndPastesWithCtrlShiftV)
+{
+    Pty pty;
+    ASSERT_TRUE(pty.IsValid());
+    MapPort("COM2", pty.SlavePath(), "[Options]\nTypeAsText=1\n");
+    Open();
+    auto* view = Child<DataView>(IDC_DATA_VIEW);
+    view->SetText("OK\n");
+    view->selectAll();
+    view->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return view->hasFocus(); }));
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "OK\n");
+    QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(view, Qt::Key_Q, Qt::ControlModifier);
+    const std::vector<uint8_t> sent {'O', 'K', '\r', 0x11};
+    EXPECT_EQ(pty.Receive(sent.size(), std::chrono::seconds(5)), sent);
 }
 
 TEST_F(MainDialogPortTest, UnpluggingTheOpenPortsDeviceClosesIt)

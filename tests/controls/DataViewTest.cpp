@@ -306,6 +306,7 @@ TEST(DataView, ContextMenuItemsAndEnabling)
         {"12031", "Cu&t\tCtrl+X", false, false},
         {"12032", "&Copy\tCtrl+C", false, true},
         {"12033", "&Paste\tCtrl+V", false, false},
+        {"12044", "Paste to P&ort", true, true},
         {"", "", true, true}, // separator
         {"12034", "Select &All", true, true},
         {"12040", "&Bold", true, true},

@@ -24,7 +24,7 @@ Loaded LoadFrom(const TempDir& dir, const std::string& config)
 
 } // namespace
 
-TEST(Settings, MissingFileGivesDefaultsAndSaveWritesNineKeysInOrder)
+TEST(Settings, MissingFileGivesDefaultsAndSaveWritesTheKeysInOrder)
 {
     TempDir dir;
     const auto path = dir.File("ravelin.INI");
@@ -39,7 +39,7 @@ TEST(Settings, MissingFileGivesDefaultsAndSaveWritesNineKeysInOrder)
     ASSERT_TRUE(SaveSettings(path, loaded.stored, loaded.options));
     EXPECT_EQ(ReadFileBytes(path),
         "[Config]\nPORT=COM1\nFILE=noname.tcf\nVIEWRXTX=1\nVIEWCMDDATA=0\nVIEWCMDNUM=2\n"
-        "VIEWTXDATA=1\nVIEWHEX=1\nTXTIMEOUT=500\nTXBLOCKSIZE=256\n");
+        "VIEWTXDATA=1\nVIEWHEX=1\nTXTIMEOUT=500\nTXBLOCKSIZE=256\n\n[Options]\nTypeAsText=0\n");
 }
 
 TEST(Settings, PortNameRule)
@@ -92,13 +92,15 @@ TEST(Settings, NumericRules)
 TEST(Settings, FlagsKeepLowEightBitsAndCountersStayWhole)
 {
     TempDir dir;
-    const auto loaded = LoadFrom(
-        dir, "VIEWRXTX=257\nVIEWCMDDATA=257\nVIEWCMDNUM=-7\nVIEWTXDATA=0\nVIEWHEX=garbage\n");
+    const auto loaded = LoadFrom(dir,
+        "VIEWRXTX=257\nVIEWCMDDATA=257\nVIEWCMDNUM=-7\nVIEWTXDATA=0\nVIEWHEX=garbage\n"
+        "[Options]\nTypeAsText=256\n");
     EXPECT_EQ(loaded.options.showRxTx, 1);
     EXPECT_EQ(loaded.options.showCommandData, 257);
     EXPECT_EQ(loaded.options.showCommandNumbers, -7);
     EXPECT_EQ(loaded.options.showTxData, 0);
     EXPECT_EQ(loaded.options.hexMode, 1); // no number: the default
+    EXPECT_EQ(loaded.options.typeAsText, 1); // any nonzero value is on, not its low 8 bits
 }
 
 TEST(Settings, OverlongFileIsDroppedNotCut)
@@ -122,6 +124,7 @@ TEST(Settings, RoundTripKeepsOtherSections)
     options.hexMode = 0;
     options.txTimeout = 3000000000u;
     options.txBlockSize = 4096;
+    options.typeAsText = 1;
     ASSERT_TRUE(SaveSettings(path, stored, options));
 
     StoredSettings readStored;
@@ -135,6 +138,7 @@ TEST(Settings, RoundTripKeepsOtherSections)
     EXPECT_EQ(readOptions.hexMode, 0);
     EXPECT_EQ(readOptions.txTimeout, 3000000000u);
     EXPECT_EQ(readOptions.txBlockSize, 4096u);
+    EXPECT_EQ(readOptions.typeAsText, 1);
 
     const auto ini = IniFile::Load(path);
     EXPECT_EQ(ini.ReadString("Config", "EXTRA", ""), "keep");

@@ -442,6 +442,18 @@ TEST_F(TransmitEngineTest, TypedCharacterOnAFailingPortIsReportedNotCounted)
     EXPECT_EQ(host.tx, 0u);
 }
 
+TEST_F(TransmitEngineTest, TypedTextSendsEveryByteAndStopsAtTheFirstRefusal)
+{
+    // 0x10 and 0x11 are Ctrl+P and Ctrl+Q here, not the Shift and Control keys.
+    EXPECT_EQ(engine.SendTypedText("\x10\x11\xC3\xA9"), 0u);
+    EXPECT_EQ(host.written, (Bytes {0x10, 0x11, 0xC3, 0xA9}));
+    EXPECT_EQ(host.tx, 4u);
+
+    host.writeError = 1460;
+    EXPECT_EQ(engine.SendTypedText("abc"), 1460u);
+    EXPECT_EQ(host.errors, std::vector<uint32_t> {1460}); // one time-out, not one per byte
+}
+
 TEST_F(TransmitEngineTest, BytesReachTheFarEndOfAPseudoTerminal)
 {
     Pty pty;
