@@ -27,11 +27,12 @@ release=$(sed -n 's/^set(CPACK_DEBIAN_PACKAGE_RELEASE "\(.*\)")$/\1/p' "$build/C
 deb="$build/ravelin_${version}-${release}_$(dpkg --print-architecture).deb"
 echo "package: $deb"
 
-# Every tag lintian finds is shown; an error or a warning fails the build, but for the one that
-# only an upload to the Debian archive cares about (a first upload closes no bug report).
+# Every tag lintian finds is shown. An error or a warning fails the build, but for the one that
+# only an upload to the Debian archive cares about (a first upload closes no bug report); so
+# does any hardening tag, which says that the flags above did not reach the program.
 report=$(lintian --display-info "$deb" 2>&1 | grep -v 'running with root privileges' || true)
 [ -z "$report" ] || echo "$report"
-if grep -E '^(E|W): ' <<<"$report" | grep -qv 'initial-upload-closes-no-bugs'; then
-    echo "package.sh: lintian reports errors or warnings" >&2
+if grep -E '^(E|W): |hardening-' <<<"$report" | grep -qv 'initial-upload-closes-no-bugs'; then
+    echo "package.sh: lintian reports errors, warnings or a build without hardening" >&2
     exit 1
 fi
