@@ -72,9 +72,11 @@ run_installed() {
     local uid=$1 home="$stage/home-$1"
     mkdir -p "$home/runtime"
     chmod 700 "$home/runtime"
-    chown -R "$uid:$uid" "$home"
     local as_user=()
-    [ "$uid" -eq "$(id -u)" ] || as_user=(setpriv --reuid="$uid" --regid="$uid" --clear-groups)
+    if [ "$uid" -ne "$(id -u)" ]; then
+        chown -R "$uid:$uid" "$home"
+        as_user=(setpriv --reuid="$uid" --regid="$uid" --clear-groups)
+    fi
     HOME="$home" XDG_RUNTIME_DIR="$home/runtime" QT_QPA_PLATFORM=offscreen \
         "${as_user[@]}" env -u XDG_CONFIG_HOME -u XDG_DATA_HOME "$usr/bin/ravelin" \
         >"$stage/run-$uid.log" 2>&1 &
