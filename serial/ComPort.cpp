@@ -285,6 +285,15 @@ uint32_t CComPort::Read(
     return Complete(overlapped, result, counter);
 }
 
+uint32_t CComPort::ReadStamped(void* buffer, uint32_t length, uint32_t& count, uint32_t timeoutMs,
+    std::chrono::steady_clock::time_point& arrival)
+{
+    count = 0;
+    if (!Begin())
+        return ERROR_INVALID_HANDLE;
+    return Fail(handle_->ReadFile(buffer, length, count, timeoutMs, &arrival));
+}
+
 uint32_t CComPort::Complete(OVERLAPPED* overlapped, uint32_t result, uint32_t count)
 {
     // Transfers finish within the call; a caller's record is completed before it returns.

@@ -4,6 +4,7 @@
 #include "serial/platform/CommTypes.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -54,6 +55,10 @@ public:
         OVERLAPPED* overlapped, uint32_t timeoutMs);
     virtual uint32_t Read(
         void* buffer, uint32_t length, uint32_t* count, OVERLAPPED* overlapped, uint32_t timeoutMs);
+    // Read without a record that also gives, when bytes were read, the time (steady clock) at
+    // which the driver took the first of them from the device, however long ago that was.
+    virtual uint32_t ReadStamped(void* buffer, uint32_t length, uint32_t& count, uint32_t timeoutMs,
+        std::chrono::steady_clock::time_point& arrival);
 
     // 0 free, 1 no such port, 2 in use, -1 any other failure. Leaves the last error alone.
     int32_t Probe(const std::string& portName);

@@ -175,7 +175,8 @@ void CommDevice::CompleteWaitLocked(uint32_t events, uint32_t result)
         record->hEvent->Set();
 }
 
-uint32_t CommDevice::ReadFile(void* buffer, uint32_t length, uint32_t& count, uint32_t timeoutMs)
+uint32_t CommDevice::ReadFile(void* buffer, uint32_t length, uint32_t& count, uint32_t timeoutMs,
+    ArrivalMarks::Clock::time_point* arrival)
 {
     count = 0;
     const Deadline deadline(timeoutMs);
@@ -194,6 +195,11 @@ uint32_t CommDevice::ReadFile(void* buffer, uint32_t length, uint32_t& count, ui
             return ERROR_DEVICE_NOT_CONNECTED;
     }
     count = static_cast<uint32_t>(received_.Take(static_cast<uint8_t*>(buffer), length));
+    if (count > 0) {
+        const ArrivalMarks::Clock::time_point first = arrivals_.Take(count);
+        if (arrival)
+            *arrival = first;
+    }
     const bool resume = wasFull && received_.Size() < kQueueLimitBytes;
     lock.unlock();
     if (resume)
@@ -222,8 +228,10 @@ uint32_t CommDevice::PurgeComm(uint32_t flags)
         std::lock_guard<std::mutex> lock(mutex_);
         if (gone_)
             return ERROR_DEVICE_NOT_CONNECTED;
-        if (flags & PURGE_RXCLEAR)
+        if (flags & PURGE_RXCLEAR) {
             received_.Clear();
+            arrivals_.Clear();
+        }
     }
     StateChanged();
     return FlushDevice(flags);
@@ -259,9 +267,11 @@ void CommDevice::Deliver(const uint8_t* data, size_t length)
 {
     if (length == 0)
         return;
+    const auto arrived = ArrivalMarks::Clock::now();
     {
         std::lock_guard<std::mutex> lock(mutex_);
         received_.Append(data, length);
+        arrivals_.Add(length, arrived);
         const bool flag = std::memchr(data, static_cast<uint8_t>(dcb_.EvtChar), length) != nullptr;
         RaiseLocked(EV_RXCHAR | (flag ? EV_RXFLAG : 0), 0);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "serial/platform/ArrivalMarks.h"
 #include "serial/platform/ByteQueue.h"
 #include "serial/platform/CommTypes.h"
 #include "serial/platform/Deadline.h"
@@ -45,8 +46,10 @@ public:
     bool CancelIo(OVERLAPPED& overlapped);
     // Takes bytes from the receive queue. With the non-blocking time-outs it takes what is there
     // at once; otherwise it waits until length bytes are there and takes them all, or, when
-    // timeoutMs runs out first, takes nothing and returns ERROR_TIMEOUT.
-    uint32_t ReadFile(void* buffer, uint32_t length, uint32_t& count, uint32_t timeoutMs);
+    // timeoutMs runs out first, takes nothing and returns ERROR_TIMEOUT. When bytes were taken and
+    // arrival is given, it gets the time the driver took the first of them from the device.
+    uint32_t ReadFile(void* buffer, uint32_t length, uint32_t& count, uint32_t timeoutMs,
+        ArrivalMarks::Clock::time_point* arrival = nullptr);
     // Hands the bytes to the device; ERROR_TIMEOUT with a count of 0 when not all of them could
     // go within timeoutMs.
     uint32_t WriteFile(const void* data, uint32_t length, uint32_t& count, uint32_t timeoutMs);
@@ -78,7 +81,8 @@ protected:
     virtual void StateChanged() { }
 
     // Driver side, for the backends.
-    // Appends received bytes; raises EV_RXCHAR and, for the event character, EV_RXFLAG.
+    // Appends received bytes, stamped with the time of the call as their arrival; raises EV_RXCHAR
+    // and, for the event character, EV_RXFLAG.
     void Deliver(const uint8_t* data, size_t length);
     // Records events and line-error flags and completes a pending wait they satisfy.
     void Raise(uint32_t events, uint32_t errors);
@@ -101,6 +105,7 @@ private:
     void CompleteWaitLocked(uint32_t events, uint32_t result);
 
     ByteQueue received_;
+    ArrivalMarks arrivals_; // of the bytes in received_
     DCB dcb_;
     COMMTIMEOUTS timeouts_;
     uint32_t mask_ = 0;

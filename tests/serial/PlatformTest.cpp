@@ -1,4 +1,5 @@
 #include "serial/ErrorCodes.h"
+#include "serial/platform/ArrivalMarks.h"
 #include "serial/platform/ByteQueue.h"
 #include "serial/platform/TtySettings.h"
 
@@ -160,6 +161,35 @@ TEST(ByteQueue, KeepsOrderAcrossWrapAndGrowth)
     }
     EXPECT_EQ(out, in);
     EXPECT_EQ(queue.Size(), 0u);
+}
+
+TEST(ArrivalMarks, ATakeGetsTheArrivalOfItsFirstByte)
+{
+    using std::chrono::milliseconds;
+    const ArrivalMarks::Clock::time_point t0 {};
+    ArrivalMarks marks;
+    marks.Add(100, t0);
+    marks.Add(50, t0 + milliseconds(10));
+    marks.Add(1, t0 + milliseconds(20));
+    const struct
+    {
+        size_t take;
+        milliseconds first;
+    } takes[] = {
+        {99, milliseconds(0)}, // within the first block
+        {1, milliseconds(0)}, // its last byte
+        {30, milliseconds(10)}, // the next block starts the take
+        {20, milliseconds(10)}, // and ends it exactly
+        {1, milliseconds(20)},
+    };
+    for (const auto& t : takes)
+        EXPECT_EQ(marks.Take(t.take), t0 + t.first) << t.take;
+
+    // Cleared with the queue's bytes: what comes next carries its own time.
+    marks.Add(10, t0 + milliseconds(30));
+    marks.Clear();
+    marks.Add(10, t0 + milliseconds(40));
+    EXPECT_EQ(marks.Take(5), t0 + milliseconds(40));
 }
 
 } // namespace
