@@ -7,24 +7,23 @@ ElapsedTime::ElapsedTime()
     : reference_(Clock::now())
 { }
 
-void ElapsedTime::Reset()
+void ElapsedTime::Reset(Clock::time_point to)
 {
-    reference_ = Clock::now();
+    reference_ = to;
 }
 
-const std::string& ElapsedTime::Text(unsigned mode)
+const std::string& ElapsedTime::Text(unsigned mode, Clock::time_point when)
 {
     static const std::string empty;
     if (mode > 3)
         return text_;
     if (mode == 0)
         return empty;
-    const auto now = Clock::now();
-    const double seconds = std::chrono::duration<double>(now - reference_).count();
+    const double seconds = std::chrono::duration<double>(when - reference_).count();
     std::array<char, 64> buffer {};
     std::snprintf(buffer.data(), buffer.size(), " [%f]\n", seconds);
     text_ = buffer.data();
     if (mode == 1)
-        reference_ = now;
+        reference_ = when;
     return text_;
 }

@@ -16,13 +16,16 @@ public:
 
     ElapsedTime();
 
-    // Sets the reference to now.
-    void Reset();
+    // Sets the reference to now, or to the time given.
+    void Reset(Clock::time_point to = Clock::now());
 
     // The stamp for the measure-delays mode (0 off, 1 relative, 2 absolute, 3 from Tx):
     // " [%f]\n" with the seconds since the reference; mode 1 also moves the reference to now.
     // Mode 0 gives the empty text; any other mode gives the last stamp unchanged.
-    const std::string& Text(unsigned mode);
+    const std::string& Text(unsigned mode) { return Text(mode, Clock::now()); }
+    // The same for something that happened at when rather than now (received bytes are stamped
+    // with their arrival); a time before the reference gives a negative stamp.
+    const std::string& Text(unsigned mode, Clock::time_point when);
 
 private:
     Clock::time_point reference_;

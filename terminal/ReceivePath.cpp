@@ -13,6 +13,8 @@ namespace {
 
 constexpr uint32_t kChunkBytes = 100;
 
+using Clock = std::chrono::steady_clock;
+
 } // namespace
 
 ReceivePath::ReceivePath(CComPort& port, DataDisplay& display, CaptureFile& capture,
@@ -24,7 +26,31 @@ ReceivePath::ReceivePath(CComPort& port, DataDisplay& display, CaptureFile& capt
     , window_(window)
 { }
 
+ReceivePath::~ReceivePath() = default;
+
 void ReceivePath::HandleNotification(uint32_t wParam)
+{
+    if (receiving_ && wParam == EV_RXCHAR)
+        return; // the reception under way reads these bytes too: it ends only on a short read
+    waiting_.push_back(wParam);
+    if (!receiving_)
+        HandleWaiting(Clock::now() + budget_);
+}
+
+void ReceivePath::HandleWaiting(Clock::time_point deadline)
+{
+    while (!receiving_ && !waiting_.empty()) {
+        const uint32_t wParam = waiting_.front();
+        waiting_.pop_front();
+        ShowStatusLines(wParam);
+        if (wParam & EV_RXCHAR) {
+            receiving_ = true;
+            Read(deadline);
+        }
+    }
+}
+
+void ReceivePath::ShowStatusLines(uint32_t wParam)
 {
     const uint32_t events = wParam & 0xFFFF;
     const uint32_t errors = wParam >> 16;
@@ -44,31 +70,47 @@ void ReceivePath::HandleNotification(uint32_t wParam)
         if (events & line)
             window_.RefreshModemLines();
     }
-    if (!(events & EV_RXCHAR))
-        return;
+}
 
+void ReceivePath::Read(Clock::time_point deadline)
+{
     const TerminalOptions& options = Options();
     std::array<char, kChunkBytes> buffer {};
     uint32_t count = 0;
     do {
         count = 0;
-        port_.Read(buffer.data(), kChunkBytes, &count, nullptr, INFINITE);
+        Clock::time_point arrival;
+        port_.ReadStamped(buffer.data(), kChunkBytes, count, INFINITE, arrival);
         if (count == 0)
             break;
-        std::string stamp;
-        if (options.measureDelays != 0)
-            stamp = display_.Timing().Text(options.measureDelays);
         ShowChunk(buffer.data(), static_cast<int>(count));
         capture_.Write(buffer.data(), count);
         counters_.rx += count;
+        // Stamped with the arrival of the chunk's first byte, however late the window reads it.
         if (options.measureDelays != 0)
-            display_.Append(stamp.c_str(), kTimeStampColor);
+            display_.Append(
+                display_.Timing().Text(options.measureDelays, arrival).c_str(), kTimeStampColor);
         if (options.sendEcho) {
             port_.Write(buffer.data(), count, nullptr, nullptr, options.txTimeout);
             counters_.tx += count;
         }
+        if (count == kChunkBytes && Clock::now() >= deadline) {
+            // The counters move on while a long reception goes on.
+            window_.ShowCounters();
+            QMetaObject::invokeMethod(
+                &continuations_, [this] { Continue(); }, Qt::QueuedConnection);
+            return;
+        }
     } while (count == kChunkBytes);
+    receiving_ = false;
     window_.ShowCounters();
+}
+
+void ReceivePath::Continue()
+{
+    const Clock::time_point deadline = Clock::now() + budget_;
+    Read(deadline);
+    HandleWaiting(deadline);
 }
 
 void ReceivePath::ShowChunk(const char* data, int size)

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QObject>
+
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <string>
 
 class CComPort;
@@ -26,21 +30,41 @@ public:
 // The main window's handler of the port notification: status lines for line events, then the
 // reception loop that reads the port in 100-byte chunks and shows, captures, counts, stamps and
 // echoes each. Runs on the user-interface thread.
+//
+// However much the port holds, one visit of the loop reads for at most a visit budget and then
+// posts its continuation behind the events already queued, so keys, paints and timers run in
+// between. A notification that comes while a reception is under way waits for it to end, so
+// status lines keep their place after the data read before them; one that only reports received
+// bytes adds nothing to a reception that is still reading, and is dropped.
 class ReceivePath
 {
 public:
+    static constexpr std::chrono::microseconds kVisitBudget {5000};
+
     ReceivePath(CComPort& port, DataDisplay& display, CaptureFile& capture, ByteCounters& counters,
         ReceiveWindow& window);
+    ~ReceivePath();
 
     // ASCII filter of the Data menu: control bytes shown as ".".
     void SetAsciiFilter(bool on) { asciiFilter_ = on; }
     bool AsciiFilter() const { return asciiFilter_; }
+    // How long one visit reads at most (it reads at least one chunk); kVisitBudget by default.
+    void SetVisitBudget(std::chrono::microseconds budget) { budget_ = budget; }
+    // True while a reception has more to read in a posted continuation.
+    bool IsReceiving() const { return receiving_; }
 
     // Handles one notification: events in the low 16 bits of wParam, line-error flags in the
     // high 16.
     void HandleNotification(uint32_t wParam);
 
 private:
+    // Handles waiting notifications in order until one starts a reception that must continue.
+    void HandleWaiting(std::chrono::steady_clock::time_point deadline);
+    void ShowStatusLines(uint32_t wParam);
+    // Reads chunks until a short one ends the reception (counters shown) or the deadline passes
+    // (continuation posted).
+    void Read(std::chrono::steady_clock::time_point deadline);
+    void Continue();
     void ShowChunk(const char* data, int size);
 
     CComPort& port_;
@@ -49,5 +73,9 @@ private:
     ByteCounters& counters_;
     ReceiveWindow& window_;
     bool asciiFilter_ = false;
+    std::chrono::microseconds budget_ = kVisitBudget;
+    bool receiving_ = false;
+    std::deque<uint32_t> waiting_; // notifications behind the reception under way
     std::string text_; // formatting buffer, kept to avoid an allocation per chunk
+    QObject continuations_; // posted continuations die with it
 };

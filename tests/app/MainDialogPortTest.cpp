@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -101,6 +102,35 @@ TEST_F(MainDialogPortTest, PtyDataIsShownCountedAndCapturedAlsoWhileStopped)
     QTest::mouseClick(Child<QPushButton>(ID_DATA_CLEAR), Qt::LeftButton);
     EXPECT_EQ(ViewText(), "\n");
     EXPECT_EQ(Counters(), "");
+}
+
+TEST_F(MainDialogPortTest, TimeStampsTellWhenBytesArrivedNotWhenTheWindowGotToThem)
+{
+    Pty pty;
+    ASSERT_TRUE(pty.IsValid());
+    MapPort("COM2", pty.SlavePath());
+    Options().measureDelays = 1; // relative: each stamp is the time since the one before
+    MainDialog& window = Open();
+    ASSERT_TRUE(window.Port().IsOpen());
+
+    // The window's thread is blocked while a full chunk and, 150 ms later, a second one arrive.
+    const std::chrono::milliseconds gap(150);
+    std::thread device([&] {
+        pty.Send(std::string(100, 'a'));
+        std::this_thread::sleep_for(gap);
+        pty.Send("b");
+    });
+    device.join();
+    ASSERT_TRUE(WaitUntil([&] { return Counters() == "TX:0 RX:101"; })) << Counters().toStdString();
+
+    const std::string text = ViewText();
+    const size_t second = text.find("RX: 62 ");
+    ASSERT_NE(second, std::string::npos) << text;
+    double seconds = 0;
+    ASSERT_EQ(std::sscanf(text.c_str() + second, "RX: 62 [%lf]", &seconds), 1) << text;
+    // Generous bounds: the reader thread may take either burst late on a busy machine.
+    EXPECT_GT(seconds, 0.5 * 0.150) << text;
+    EXPECT_LT(seconds, 2.0) << text;
 }
 
 TEST_F(MainDialogPortTest, KeysTypedInTheDataViewGoToThePort)

@@ -6,6 +6,7 @@
 #include "terminal/DataDisplay.h"
 #include "tests/support/TempDir.h"
 
+#include <QCoreApplication>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
@@ -21,13 +23,17 @@ namespace {
 class FakePort : public CComPort
 {
 public:
-    uint32_t Read(void* buffer, uint32_t length, uint32_t* count, OVERLAPPED*, uint32_t) override
+    uint32_t ReadStamped(void* buffer, uint32_t length, uint32_t& count, uint32_t,
+        std::chrono::steady_clock::time_point& arrival) override
     {
         const auto n = static_cast<uint32_t>(std::min<std::size_t>(length, waiting.size()));
         std::memcpy(buffer, waiting.data(), n);
         waiting.erase(0, n);
         reads.push_back(n);
-        *count = n;
+        count = n;
+        // A byte arrives a microsecond after the one before it, counted from firstArrival.
+        arrival = firstArrival + std::chrono::microseconds(taken);
+        taken += n;
         return 0;
     }
     uint32_t Write(const void* data, uint32_t length, uint32_t* count, OVERLAPPED*,
@@ -40,6 +46,8 @@ public:
         return 0;
     }
     std::string waiting;
+    std::chrono::steady_clock::time_point firstArrival = std::chrono::steady_clock::now();
+    uint64_t taken = 0;
     std::vector<uint32_t> reads;
     std::string written;
     uint32_t writeTimeout = 0;
@@ -214,4 +222,85 @@ TEST_F(ReceivePathTest, PortErrorReportUsesTheSystemTextOrThePortsOwn)
     const std::string text = Text();
     EXPECT_EQ(text.rfind("Serial port error 1460: ", 0), 0u) << text;
     EXPECT_NE(text.find("\nSerial port error 12345 !\n"), std::string::npos) << text;
+}
+
+namespace {
+
+// What a reception leaves behind.
+struct ReceptionResult
+{
+    std::string text;
+    uint32_t rx = 0;
+    uint32_t tx = 0;
+    std::string captured;
+    std::string echoed;
+};
+
+// Receives stream with a notification for it, then, while that reception may still be under way,
+// one that only reports more bytes and one with a break; visits of budget each.
+ReceptionResult ReceiveWithBudget(const std::string& stream, std::chrono::microseconds budget)
+{
+    TempDir dir;
+    FakePort port;
+    DataView view;
+    DataDisplay display {view};
+    CaptureFile capture;
+    ByteCounters counters;
+    FakeWindow window;
+    ReceivePath path {port, display, capture, counters, window};
+    path.SetVisitBudget(budget);
+    EXPECT_TRUE(capture.Open(dir.File("rxlog.bin")));
+    display.Timing().Reset(port.firstArrival - std::chrono::milliseconds(5));
+
+    port.waiting = stream;
+    path.HandleNotification(EV_RXCHAR);
+    path.HandleNotification(EV_RXCHAR);
+    path.HandleNotification(EV_RXCHAR | EV_BREAK);
+    // Each pass of the event loop runs one visit.
+    while (path.IsReceiving())
+        QCoreApplication::processEvents();
+    capture.Close();
+
+    ReceptionResult result;
+    for (int i = 0; i < view.LineCount(); ++i)
+        result.text += view.LineText(i) + "\n";
+    result.rx = counters.rx;
+    result.tx = counters.tx;
+    result.captured = ReadFileBytes(dir.File("rxlog.bin"));
+    result.echoed = port.written;
+    return result;
+}
+
+} // namespace
+
+TEST_F(ReceivePathTest, VisitsWithContinuationsEndLikeOneLongVisit)
+{
+    Options().hexMode = 1;
+    Options().showRxTx = 1;
+    Options().measureDelays = 1;
+    Options().colorMode = 1;
+    Options().sendEcho = 1;
+    std::string stream(1 << 20, '\0');
+    std::mt19937 random(12);
+    for (char& byte : stream)
+        byte = static_cast<char>(random());
+    // The last chunk is short, so both readings end the same way.
+    stream.resize(stream.size() - 37);
+
+    const ReceptionResult oneVisit = ReceiveWithBudget(stream, std::chrono::hours(1));
+    const ReceptionResult visits = ReceiveWithBudget(stream, std::chrono::microseconds(0));
+    EXPECT_EQ(oneVisit.rx, stream.size());
+    EXPECT_EQ(oneVisit.tx, stream.size());
+    EXPECT_TRUE(oneVisit.captured == stream);
+    EXPECT_TRUE(oneVisit.echoed == stream);
+    EXPECT_NE(oneVisit.text.find("RX: "), std::string::npos);
+    EXPECT_EQ(oneVisit.text.substr(oneVisit.text.size() - 18), "]\nBreak detected\n\n");
+
+    EXPECT_EQ(visits.rx, oneVisit.rx);
+    EXPECT_EQ(visits.tx, oneVisit.tx);
+    EXPECT_TRUE(visits.captured == oneVisit.captured);
+    EXPECT_TRUE(visits.echoed == oneVisit.echoed);
+    EXPECT_EQ(visits.text.size(), oneVisit.text.size());
+    EXPECT_EQ(visits.text.substr(0, 300), oneVisit.text.substr(0, 300));
+    EXPECT_TRUE(visits.text == oneVisit.text) << "view texts differ";
 }
