@@ -6,6 +6,7 @@
 #include "controls/DialogLayout.h"
 #include "controls/Help.h"
 #include "controls/MessageBox.h"
+#include "controls/SingleLineEdit.h"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/PortSelectDialog.h"
 #include "dialogs/PortSettingsSheet.h"
@@ -265,6 +266,7 @@ void MainDialog::CreateControls()
     connect(dataView_, &DataView::pasteToPort, this, &MainDialog::PasteToPort);
     commandLine_ = new QLineEdit(c);
     commandLine_->setObjectName(ObjectName(IDC_COMMAND_LINE));
+    KeepOnOneLine(commandLine_);
     Place(commandLine_, 12, 189, 112, 12);
     QPushButton* sendLine = AddButton(c, IDC_SEND_LINE, ">");
     sendLine->setFocusPolicy(Qt::ClickFocus); // no tab stop

@@ -229,12 +229,14 @@ void WriteNumber(std::FILE* file, std::string_view key, uint32_t value)
     WriteLine(file, key, std::to_string(value));
 }
 
-// The name as a command line can hold it: a "," would end the name early and a ";" would cut
-// the line as a comment, losing the command and every one after it, so both become blanks.
+// The name as a command line can hold it: a "," would end the name early, a ";" would cut the
+// line as a comment, and a CR or LF would end the line, each losing the command and every one
+// after it, so all of them become blanks.
 std::string StorableName(std::string name)
 {
     std::replace_if(
-        name.begin(), name.end(), [](char c) { return c == ',' || c == ';'; }, ' ');
+        name.begin(), name.end(),
+        [](char c) { return c == ',' || c == ';' || c == '\r' || c == '\n'; }, ' ');
     return name;
 }
 

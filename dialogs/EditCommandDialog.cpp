@@ -3,6 +3,7 @@
 #include "commands/Command.h"
 #include "controls/DialogLayout.h"
 #include "controls/MessageBox.h"
+#include "controls/SingleLineEdit.h"
 #include "resources/Ids.h"
 
 #include <QCheckBox>
@@ -84,6 +85,8 @@ EditCommandDialog::EditCommandDialog(int mode, bool hexMode, Command& command, Q
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    KeepOnOneLine(nameEdit_);
+    KeepOnOneLine(dataEdit_);
     setTabOrder(nameEdit_, dataEdit_);
     setTabOrder(dataEdit_, repeatEdit_);
     setTabOrder(repeatEdit_, ok);

@@ -362,6 +362,7 @@ TEST_F(CommandFileTest, SaveChoosesFormsAndConditions)
     set.commands.Append(MakeCommand("semi", "61 3B 62")); // "a;b" would be cut as a comment
     set.commands.Append(MakeCommand("com,ma", "41"));
     set.commands.Append(MakeCommand("se;mi", "0D"));
+    set.commands.Append(MakeCommand("Reset\nmodem\r\n", "0D")); // would split the line
     port.open = false;
     const std::string path = (dir / "save.tcf").string();
 
@@ -373,7 +374,8 @@ TEST_F(CommandFileTest, SaveChoosesFormsAndConditions)
         "CMD=marks,41 . P0\r\n"
         "CMD=semi,61 3B 62\r\n"
         "CMT=com ma,A\r\n"
-        "CMD=se mi,0D\r\n");
+        "CMD=se mi,0D\r\n"
+        "CMD=Reset modem  ,0D\r\n");
 
     ASSERT_EQ(SaveCommandFile(path, false, set, port), 0);
     const std::string hexOnly = ReadFile(path);

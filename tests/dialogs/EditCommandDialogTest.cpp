@@ -5,6 +5,8 @@
 #include "tests/support/MessageRecorder.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -171,6 +173,34 @@ TEST(EditCommandDialog, OkStoresDataNameAndRepeatWithinTheirLimits)
         EXPECT_EQ(command.name, c.storedName) << c.label;
         EXPECT_EQ(command.repeat, c.storedRepeat) << c.label;
     }
+}
+
+// The Name and Data edits hold one line: a pasted line break must neither cut what follows it
+// nor reach the command file, where it would split the command's line.
+TEST(EditCommandDialog, PastedLineBreaksBecomeBlanks)
+{
+    Command command;
+    EditCommandDialog dialog(EditCommandDialog::kCommandMode, true, command);
+    const struct
+    {
+        int id;
+        const char* pasted;
+        const char* kept;
+    } cases[] = {
+        {IDC_COMMAND_NAME, "Reset\nmodem", "Reset modem"},
+        {IDC_COMMAND_NAME, "Reset\r\nmodem\r", "Reset modem "},
+        {IDC_COMMAND_DATA, "41\n42", "41 42"},
+    };
+    for (const auto& c : cases) {
+        auto* edit = Find<QLineEdit>(dialog, c.id);
+        edit->clear();
+        QGuiApplication::clipboard()->setText(QString::fromLatin1(c.pasted));
+        edit->paste();
+        EXPECT_EQ(edit->text(), QString::fromLatin1(c.kept)) << c.pasted;
+    }
+    ClickOk(dialog);
+    EXPECT_EQ(command.name, "Reset modem ");
+    EXPECT_EQ(Tokens(command), (std::vector<CommandToken> {0x41, 0x42}));
 }
 
 TEST(EditCommandDialog, ShowsAllTokensOfALongCommand)
