@@ -60,8 +60,34 @@ File OpenForReading(const std::string& path)
     return file;
 }
 
-// Reads up to and including the next line feed, at most kLinePieceLength characters. False at
-// the end of the file.
+// After a piece of kLinePieceLength characters: a line end (LF, or CR LF, whose CR may be the
+// piece's last character) that follows at once is taken into the piece, so that a line of
+// exactly that length does not leave its line end behind as an empty line of its own, which
+// would put every later line number one off.
+void TakeLineEnd(std::FILE* file, std::string& piece)
+{
+    const int c = std::getc(file);
+    if (c == '\n') {
+        piece += '\n';
+        return;
+    }
+    if (c == '\r' && piece.back() != '\r') {
+        const int next = std::getc(file);
+        if (next == '\n') {
+            piece += "\r\n";
+            return;
+        }
+        // A lone carriage return is data of the next piece: put both characters back. Only
+        // regular files are read, so the position can be set back.
+        std::fseek(file, next == EOF ? -1 : -2, SEEK_CUR);
+        return;
+    }
+    if (c != EOF)
+        std::ungetc(c, file);
+}
+
+// Reads up to and including the next line feed, at most kLinePieceLength characters (and the
+// line end right after them). False at the end of the file.
 bool ReadLinePiece(std::FILE* file, std::string& piece)
 {
     piece.clear();
@@ -71,15 +97,8 @@ bool ReadLinePiece(std::FILE* file, std::string& piece)
         if (c == '\n')
             return true;
     }
-    // The carriage return of a CR LF line end is no character of the line: a full piece that
-    // ends in one takes its line feed too, so that the line end is not read as a line of its own.
-    if (piece.size() == kLinePieceLength && piece.back() == '\r') {
-        c = std::getc(file);
-        if (c == '\n')
-            piece += '\n';
-        else if (c != EOF)
-            std::ungetc(c, file);
-    }
+    if (piece.size() == kLinePieceLength)
+        TakeLineEnd(file, piece);
     return !piece.empty();
 }
 

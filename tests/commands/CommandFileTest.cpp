@@ -263,11 +263,16 @@ TEST_F(CommandFileTest, HundredthCommandIsTooMany)
 // Lines are read in pieces of 1023 characters; the rest of a longer line is a line of its own.
 TEST_F(CommandFileTest, LongLinesAreReadInPieces)
 {
-    // 1023 characters: one piece, the line end alone is an empty second line.
+    // 1023 characters and their line end are one line, whichever the line end.
     const std::string full = "CMT=a," + std::string(1017, 'x');
-    ASSERT_EQ(LoadText(full + "\r\nXX\r\n"), 1);
-    EXPECT_EQ(set.commands.At(0).count, 1017);
-    EXPECT_EQ(sink.messages.back(), "Error in TCF file line 3:\nXX\n");
+    for (const char* lineEnd : {"\r\n", "\n"}) {
+        ASSERT_EQ(LoadText(full + lineEnd + "XX\r\n"), 1) << lineEnd;
+        EXPECT_EQ(set.commands.At(0).count, 1017);
+        EXPECT_EQ(sink.messages.back(), "Error in TCF file line 2:\nXX\n");
+    }
+    // 1023 characters and a lone carriage return: the CR is data of the next piece.
+    ASSERT_EQ(LoadText(full + "\rCMD=b,01\n"), 1);
+    EXPECT_EQ(sink.messages.back(), "Error in TCF file line 2:\n\rCMD=b,01\n");
     // 1022 characters and CR LF: the carriage return is no character of the line.
     ASSERT_EQ(LoadText("CMT=a," + std::string(1016, 'x') + "\r\nXX\r\n"), 1);
     EXPECT_EQ(set.commands.At(0).count, 1016);
