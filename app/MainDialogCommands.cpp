@@ -48,9 +48,11 @@ private:
 class MessageBoxSink : public MessageSink
 {
 public:
+    // The loader's texts quote bytes of the file, which read as Latin-1 like every text here.
     void ShowMessage(const std::string& text) override
     {
-        ShowMessageWithDetails(QString::fromLocal8Bit(text.c_str()), QString());
+        ShowMessageWithDetails(
+            QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())), QString());
     }
 };
 

@@ -175,10 +175,11 @@ TEST_F(MainDialogCommands, FileWithAnErrorShowsTheLoadersMessageAndKeepsWhatWasR
 {
     MainDialog& window = Open();
     const std::string bad = dir.File("bad.tcf");
-    WriteFileBytes(bad, "CMD=first,01\r\nBAUDRATE=1\r\nCMD=second,02\r\n");
+    WriteFileBytes(bad, "CMD=first,01\r\nBAUDRATE=\xE9\r\nCMD=second,02\r\n");
     AnswerFileDialog(bad);
     Action(ID_FILE_OPEN)->trigger();
-    EXPECT_EQ(Messages().back(), "Error in TCF file line 2:\nBAUDRATE=1\n");
+    // The line's bytes read as Latin-1, as every text of the program.
+    EXPECT_EQ(Messages().back(), QString::fromLatin1("Error in TCF file line 2:\nBAUDRATE=\xE9\n"));
     EXPECT_EQ(Lines(), QStringList {"1. first"});
     EXPECT_EQ(window.windowTitle(), "Ravelin [bad.tcf]");
     EXPECT_EQ(window.Commands().filePath, "noname.tcf");
