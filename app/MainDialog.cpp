@@ -628,10 +628,15 @@ void MainDialog::PasteToPort(const QString& text)
 
 void MainDialog::keyPressEvent(QKeyEvent* event)
 {
-    // Neither Enter nor Esc closes this window.
+    // Neither Enter nor Esc closes this window. Enter on a focused push button clicks it, as
+    // Space does: the buttons are no default buttons, so they leave Enter to the window.
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button && button->isEnabled())
+            button->click();
+        event->accept();
+        return;
     case Qt::Key_Escape:
         event->accept();
         return;

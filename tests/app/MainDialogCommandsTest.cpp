@@ -103,6 +103,22 @@ TEST_F(MainDialogCommands, AddEditDeleteKeepListAndLinesInStep)
     EXPECT_EQ(Lines(), (QStringList {"1. one", "2. three", "3. new"}));
 }
 
+TEST_F(MainDialogCommands, EnterOrSpaceOnAFocusedButtonClicksIt)
+{
+    MainDialog& window = Open();
+    int added = 0;
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        auto* add = Child<QPushButton>(ID_COMMAND_ADD);
+        add->setFocus();
+        AnswerEditDialog(Enter("key", "01"));
+        QTest::keyClick(add, key);
+        EXPECT_EQ(window.Commands().commands.Count(), ++added) << key;
+        EXPECT_TRUE(window.isVisible());
+        // Nothing is left waiting for a dialog that did not open.
+        QCoreApplication::processEvents();
+    }
+}
+
 TEST_F(MainDialogCommands, CancelledEditChangesNothing)
 {
     MainDialog& window = Open();
