@@ -192,6 +192,24 @@ TEST_F(MainDialogTest, SaveDataFileWritesTheViewsLinesAndRefusesAnEmptyView)
     EXPECT_EQ(view.LineCount(), 1);
 }
 
+TEST_F(MainDialogTest, SaveDataFileSuggestsTestLogAlsoAfterAStoredCommandFile)
+{
+    const std::string commandFile = dir.File("one.tcf");
+    WriteFileBytes(commandFile, "CMD=hello,41 42\n");
+    WriteFileBytes(files.settingsFile, "[Config]\nFILE=" + commandFile + "\n");
+    Open();
+    Child<DataView>(IDC_DATA_VIEW)->AppendText("data\n");
+    QString suggested;
+    QTimer::singleShot(0, [&suggested] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        suggested = dialog->selectedFiles().value(0);
+        dialog->reject();
+    });
+    Action(ID_DATA_SAVE)->trigger();
+    EXPECT_TRUE(suggested.endsWith("/test.log")) << suggested.toStdString();
+}
+
 TEST_F(MainDialogTest, OptionDialogsChangeTheDelaysAndTheCommandList)
 {
     const std::string commandFile = dir.File("one.tcf");
