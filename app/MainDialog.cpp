@@ -37,6 +37,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSocketNotifier>
+#include <QTimer>
 
 namespace {
 
@@ -44,6 +45,8 @@ constexpr uint32_t kQueueBytes = 2048;
 constexpr uint32_t kModemLineEvents = EV_CTS | EV_DSR | EV_RLSD;
 constexpr uint32_t kDefaultBaudRate = 9600;
 constexpr int kDefaultDataBits = 8;
+// How often a lost port's device is looked at besides the device-change notifications, ms.
+constexpr int kReconnectRetryMs = 1000;
 
 // Template size of the window's client area, pixels (2 per dialog unit).
 constexpr int kClientWidth = 842;
@@ -137,6 +140,9 @@ MainDialog::MainDialog(MainDialogFiles files, QWidget* parent)
     ConnectCommands();
     display_ = std::make_unique<DataDisplay>(*dataView_);
     receive_ = std::make_unique<ReceivePath>(port_, *display_, capture_, counters_, *this);
+    reconnectTimer_ = new QTimer(this);
+    reconnectTimer_->setInterval(kReconnectRetryMs);
+    connect(reconnectTimer_, &QTimer::timeout, this, &MainDialog::TryReconnect);
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     resize(kClientWidth, kClientHeight + menuBar_->sizeHint().height());
     qApp->installEventFilter(this);
@@ -208,6 +214,11 @@ void MainDialog::CreateMenu()
         &MainDialog::OnTransferOptions);
     connect(AddAction(options, ID_OPTIONS_VIEW, "View"), &QAction::triggered, this,
         &MainDialog::OnViewOptions);
+    options->addSeparator();
+    QAction* reconnect = AddAction(options, ID_OPTIONS_RECONNECT, "&Reconnect");
+    reconnect->setCheckable(true);
+    reconnect->setChecked(true);
+    connect(reconnect, &QAction::triggered, this, &MainDialog::OnReconnect);
 
     QMenu* help = menuBar_->addMenu(QStringLiteral("&Help"));
     connect(AddAction(help, ID_APP_ABOUT, "&About Ravelin..."), &QAction::triggered, this,
@@ -376,6 +387,7 @@ void MainDialog::Initialize()
     portName_ = stored.port;
     commands_.filePath = stored.file;
     LoadPortEntries(LoadPortMap(files_.settingsFile));
+    FindAction(ID_OPTIONS_RECONNECT)->setChecked(Options().reconnect != 0);
 
     const uint32_t openError = OpenPort();
     if (openError != 0)
@@ -404,12 +416,15 @@ void MainDialog::Initialize()
             = std::make_unique<QSocketNotifier>(deviceWatcher_->fd(), QSocketNotifier::Read);
         connect(
             deviceNotifier_.get(), &QSocketNotifier::activated, this, &MainDialog::OnDeviceChange);
+        WatchMappedFolders();
     }
 }
 
 void MainDialog::Destroy()
 {
     destroyed_ = true;
+    reconnectTimer_->stop();
+    lost_.reset();
     deviceNotifier_.reset();
     deviceWatcher_.reset();
     capture_.Close();
@@ -421,11 +436,19 @@ void MainDialog::Destroy()
 
 uint32_t MainDialog::OpenPort()
 {
-    const uint32_t error = port_.OpenWithWindow(portName_, this, 0, 0, kQueueBytes, kQueueBytes);
+    const uint32_t error = OpenDevice(portName_);
     if (error != 0) {
         ShowMessageWithDetails(QString::fromLocal8Bit(("Error open " + portName_ + " !").c_str()),
             OpenFailureAdvice(error));
     }
+    return error;
+}
+
+uint32_t MainDialog::OpenDevice(const std::string& name)
+{
+    const uint32_t error = port_.OpenWithWindow(name, this, 0, 0, kQueueBytes, kQueueBytes);
+    if (error == 0)
+        RememberOpenedDevice(name);
     return error;
 }
 
@@ -540,6 +563,7 @@ bool MainDialog::event(QEvent* event)
 {
     if (event->type() == static_cast<QEvent::Type>(DefaultComMessage())) {
         receive_->HandleNotification(static_cast<PortNotification*>(event)->WParam());
+        CheckPortGone();
         return true;
     }
     return QDialog::event(event);
@@ -649,10 +673,8 @@ void MainDialog::OnDeviceChange()
 {
     if (!deviceWatcher_->TakeChanges())
         return;
-    if (port_.IsOpen() && port_.Probe(portName_) == 1) {
-        port_.Close();
-        ShowPortName("-");
-    }
+    CheckPortGone(true);
+    TryReconnect();
 }
 
 void MainDialog::OnStopRun()
@@ -730,6 +752,9 @@ void MainDialog::OnPortSelect()
     PortSelectDialog dialog(portName_, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    // The user chose a port: a lost one is no longer waited for.
+    lost_.reset();
+    reconnectTimer_->stop();
 
     int32_t rate = port_.GetBaudRate();
     const uint32_t baudRate

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "commands/CommandFile.h"
+#include "serial/ComPort.h"
 #include "serial/PostTarget.h"
 #include "serial/SerialWnd.h"
+#include "settings/Settings.h"
 #include "terminal/Capture.h"
 #include "terminal/ReceivePath.h"
 #include "terminal/TransmitEngine.h"
@@ -11,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class DataDisplay;
@@ -25,12 +28,13 @@ class QListWidget;
 class QMenuBar;
 class QPushButton;
 class QSocketNotifier;
+class QTimer;
 
 // The files the main window reads and writes, and the device folder it watches; tests point
 // them at a folder of their own.
 struct MainDialogFiles
 {
-    std::string settingsFile; // sections Config and Ports
+    std::string settingsFile; // sections Config, Ports and Options
     std::string captureFile; // "Store Rx Data"
     std::string deviceRoot = "/dev"; // serial device nodes that come and go
 };
@@ -116,7 +120,10 @@ private:
 
     void Initialize();
     void Destroy();
+    // Opens portName_, showing the error message when it fails.
     uint32_t OpenPort();
+    // Opens the port by name (a COM name or a device path) with the window as its target.
+    uint32_t OpenDevice(const std::string& name);
     void ExtendEventMask();
     // "Ravelin [<file name of path>]".
     void SetTitle(const std::string& path);
@@ -148,6 +155,20 @@ private:
     // Sends text as typed characters, line breaks as CR.
     void PasteToPort(const QString& text);
     void OnDeviceChange();
+
+    // Losing and getting back the open port's device (MainDialogDevices.cpp).
+    // Notes the device of the port just opened by name (a COM name or a path), for a status
+    // line and its return.
+    void RememberOpenedDevice(const std::string& name);
+    // Watches the folders of the mapped device paths besides the device folder.
+    void WatchMappedFolders();
+    // When the open port's device has gone (hung up, or with lookAtNode its node is missing):
+    // shows what arrived before, closes the port, shows "-" and one status line, and waits for
+    // the device to come back.
+    void CheckPortGone(bool lookAtNode = false);
+    // Opens the lost port's device again when it is back, as it was set.
+    void TryReconnect();
+    void OnReconnect(bool checked);
 
     void OnStopRun();
     void OnLineModeClicked();
@@ -182,6 +203,19 @@ private:
     bool initialized_ = false;
     bool destroyed_ = false;
 
+    // The device the open port was opened by, and its stable /dev/serial/by-id name.
+    std::string openedDevice_;
+    std::string openedById_;
+    // A port whose device went away while it was open.
+    struct LostPort
+    {
+        std::string device;
+        std::string byId; // when set, the device is known by it when it comes back
+        PortState state;
+        bool failureShown = false; // its return was reported as not openable
+    };
+    std::optional<LostPort> lost_;
+
     QMenuBar* menuBar_ = nullptr;
     QWidget* client_ = nullptr;
     QListWidget* commandList_ = nullptr;
@@ -204,4 +238,7 @@ private:
     std::unique_ptr<ReceivePath> receive_;
     std::unique_ptr<DeviceWatcher> deviceWatcher_;
     std::unique_ptr<QSocketNotifier> deviceNotifier_;
+    // While a lost port is watched: looks again now and then, for a device that is back but
+    // could not be opened yet (in use, permissions not set yet).
+    QTimer* reconnectTimer_ = nullptr;
 };

@@ -61,6 +61,8 @@ constexpr int ID_OPTIONS_PORT_SETTINGS = 32773;
 constexpr int ID_OPTIONS_PORT_SELECT = 32782;
 constexpr int ID_OPTIONS_TRANSFER = 32783;
 constexpr int ID_OPTIONS_VIEW = 32789;
+constexpr int ID_OPTIONS_RECONNECT = 32900; // open a lost port again when its device is back
+constexpr int ID_OPTIONS_DEVICES = 32901; // the device map dialog
 // Help
 constexpr int ID_APP_ABOUT = 57664;
 constexpr int ID_HELP = 57670; // F1: the program's manual

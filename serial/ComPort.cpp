@@ -320,6 +320,32 @@ int32_t CComPort::Probe(const std::string& portName)
     }
 }
 
+std::optional<PortState> CComPort::SavedState() const
+{
+    if (!handle_)
+        return std::nullopt;
+    PortState state;
+    handle_->StoredState(state.dcb, state.timeouts, state.eventMask);
+    return state;
+}
+
+uint32_t CComPort::RestoreState(const PortState& state)
+{
+    if (!Begin())
+        return ERROR_INVALID_HANDLE;
+    uint32_t error = handle_->SetCommState(state.dcb);
+    if (error == ERROR_SUCCESS)
+        error = handle_->SetCommTimeouts(state.timeouts);
+    if (error == ERROR_SUCCESS)
+        error = handle_->SetCommMask(state.eventMask);
+    return Fail(error);
+}
+
+bool CComPort::IsDeviceGone() const
+{
+    return handle_ && handle_->IsGone();
+}
+
 uint32_t CComPort::Purge()
 {
     if (!Begin())

@@ -7,9 +7,19 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class CommDevice;
+
+// Everything a port was set to: line settings, handshaking, DTR and RTS, event character (in
+// the DCB), read mode (the time-outs) and event mask.
+struct PortState
+{
+    DCB dcb;
+    COMMTIMEOUTS timeouts;
+    uint32_t eventMask = 0;
+};
 
 // The program's only access to a serial port: opens a port by name, configures the line, reads
 // and writes under a time-out, waits for communication events, reads and drives the modem lines.
@@ -78,6 +88,13 @@ public:
     const char* GetErrorText(uint32_t code) const;
     // The device path that a port name opens (see serial/DeviceMap.h).
     std::string GetDeviceName(const std::string& portName);
+    // The open port's settings as last set, also after its device has gone; nothing when the
+    // port is closed. Leaves the last error alone.
+    std::optional<PortState> SavedState() const;
+    // Puts a saved state into effect on the open port; the code of the first step that fails.
+    uint32_t RestoreState(const PortState& state);
+    // True while the port is open but its device has gone away (unplugged, hung up).
+    bool IsDeviceGone() const;
     uint32_t LastError() const { return lastError_.load(); }
     bool IsOpen() const { return handle_ != nullptr; }
 

@@ -31,6 +31,17 @@ void DeviceWatcher::Watch(const std::string& dir)
         watched_[wd] = dir;
 }
 
+void DeviceWatcher::WatchFolder(const std::string& dir)
+{
+    if (!fd_.IsValid())
+        return;
+    for (const auto& entry : watched_) {
+        if (entry.second == dir)
+            return;
+    }
+    Watch(dir);
+}
+
 bool DeviceWatcher::TakeChanges()
 {
     if (!fd_.IsValid())

@@ -23,6 +23,11 @@ public:
     // The inotify fd (non-blocking), readable while changes wait; owned by the watcher.
     int fd() const { return fd_.Get(); }
 
+    // Watches one more folder for nodes or links that appear, go or are renamed (the folder of a
+    // device path that the settings name, "/tmp/ports" for "/tmp/ports/modem"). A folder that
+    // does not exist, or is watched already, is passed over.
+    void WatchFolder(const std::string& dir);
+
     // Reads every pending event without waiting and answers whether a relevant node appeared,
     // went or was renamed since the last call.
     bool TakeChanges();

@@ -70,6 +70,7 @@ void LoadSettings(const std::string& path, StoredSettings& stored, TerminalOptio
         : defaults.txBlockSize;
 
     options.typeAsText = ini.ReadInt(kOptionsSection, kTypeAsText, defaults.typeAsText) != 0;
+    options.reconnect = ini.ReadInt(kOptionsSection, kReconnect, defaults.reconnect) != 0;
 }
 
 bool SaveSettings(
@@ -92,6 +93,7 @@ bool SaveSettings(
     ini.WriteInt(kSection, kTxTimeout, static_cast<int32_t>(options.txTimeout));
     ini.WriteInt(kSection, kTxBlockSize, static_cast<int32_t>(options.txBlockSize));
     ini.WriteInt(kOptionsSection, kTypeAsText, options.typeAsText);
+    ini.WriteInt(kOptionsSection, kReconnect, options.reconnect);
     return ini.Save();
 }
 

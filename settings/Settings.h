@@ -24,6 +24,7 @@ constexpr char kTxBlockSize[] = "TXBLOCKSIZE";
 // Settings of this program beyond the nine of "Config".
 constexpr char kOptionsSection[] = "Options";
 constexpr char kTypeAsText[] = "TypeAsText";
+constexpr char kReconnect[] = "Reconnect";
 
 constexpr char kPortsSection[] = "Ports";
 constexpr char kPortPrefix[] = "COM";
@@ -54,12 +55,12 @@ struct StoredSettings
 // cutting it would name a different file; the three 8-bit flags keep their low 8 bits; a
 // write time-out below 500 (as unsigned) becomes 500; an upload block size outside 1..4096
 // becomes 256. Fields of options that are not stored keep their values. Section "Options"
-// gives typeAsText (any nonzero value is on).
+// gives typeAsText and reconnect (any nonzero value is on).
 void LoadSettings(const std::string& path, StoredSettings& stored, TerminalOptions& options);
 
 // Writes the nine keys of section "Config" as integers in "%d" text, keeping everything else in
-// the file, and typeAsText in section "Options". False when the file could not be written (the
-// caller does not report it).
+// the file, and typeAsText and reconnect in section "Options". False when the file could not be
+// written (the caller does not report it).
 bool SaveSettings(
     const std::string& path, const StoredSettings& stored, const TerminalOptions& options);
 

@@ -20,6 +20,9 @@ struct TerminalOptions
     // Keys typed into the data view send what the keyboard produces (Type As Text) instead of
     // the fixed key table; stored in section [Options].
     uint8_t typeAsText = 0;
+    // A port whose device went away is opened again when the device is back; stored in section
+    // [Options].
+    uint8_t reconnect = 1;
 };
 
 // The one TerminalOptions record of the process.

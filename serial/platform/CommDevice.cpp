@@ -335,6 +335,14 @@ uint32_t CommDevice::EventMask()
     return mask_;
 }
 
+void CommDevice::StoredState(DCB& dcb, COMMTIMEOUTS& timeouts, uint32_t& mask)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    dcb = dcb_;
+    timeouts = timeouts_;
+    mask = mask_;
+}
+
 DCB CommDevice::StoredSettings()
 {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -61,6 +61,11 @@ public:
     uint32_t GetCommModemStatus(uint32_t& status);
     uint32_t SetCommBreak();
     uint32_t ClearCommBreak();
+    // The settings, time-outs and event mask as last set; kept after the device has gone, so
+    // that a port can be opened again as it was.
+    void StoredState(DCB& dcb, COMMTIMEOUTS& timeouts, uint32_t& mask);
+    // True once the device has gone away (unplugged, hung up).
+    bool IsGone();
 
 protected:
     CommDevice() = default;
@@ -89,7 +94,6 @@ protected:
     // The device has gone (hung up, unplugged): carrier is lost, a pending wait ends, every later
     // operation fails with ERROR_DEVICE_NOT_CONNECTED once the receive queue is empty.
     void MarkGone();
-    bool IsGone();
     bool IsGoneLocked() const { return gone_; }
     // True while the receive queue holds so much that the backend should stop reading.
     bool IsQueueFull();

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -32,13 +33,13 @@
 
 namespace {
 
-// Runs the event loop until done() holds or five seconds have passed.
-bool WaitUntil(const std::function<bool()>& done)
+// Runs the event loop until done() holds or timeoutMs have passed.
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000)
 {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
-        if (timer.elapsed() > 5000)
+        if (timer.elapsed() > timeoutMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
@@ -244,7 +245,7 @@ TEST_F(MainDialogPortTest, TypeAsTextCopiesWithCtrlShiftCAndPastesWithCtrlShiftV
     EXPECT_EQ(pty.Receive(sent.size(), std::chrono::seconds(5)), sent);
 }
 
-TEST_F(MainDialogPortTest, UnpluggingTheOpenPortsDeviceClosesIt)
+TEST_F(MainDialogPortTest, PtyClosedDuringReceptionClosesThePortWithOneStatusLine)
 {
     Pty pty;
     ASSERT_TRUE(pty.IsValid());
@@ -253,10 +254,18 @@ TEST_F(MainDialogPortTest, UnpluggingTheOpenPortsDeviceClosesIt)
     MainDialog& window = Open();
     ASSERT_TRUE(window.Port().IsOpen());
 
+    ASSERT_TRUE(pty.Send("hello"));
+    ASSERT_TRUE(WaitUntil([&] { return Counters() == "TX:0 RX:5"; }));
     pty.CloseMaster();
     ASSERT_TRUE(WaitUntil([&] { return !window.Port().IsOpen(); }));
     EXPECT_EQ(Label(IDC_COM_LABEL), "-");
     EXPECT_EQ(window.PortName(), "COM2");
+    const std::string line
+        = "COM2: device " + pty.SlavePath() + " is gone; Ravelin opens it again when it is back";
+    const std::string text = ViewText();
+    EXPECT_NE(text.find("RX: 68 65 6C 6C 6F"), std::string::npos) << text;
+    ASSERT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_EQ(text.find(line), text.rfind(line)) << text;
     QTest::mouseClick(Child<QLabel>(IDC_BAUD_LABEL), Qt::LeftButton);
     EXPECT_EQ(messages.boxes.back(), "Open Port, please!");
 }
@@ -286,6 +295,103 @@ TEST_F(MainDialogPortTest, TerminationSignalDuringALongPauseClosesTheWindowAndSa
     EXPECT_NE(ini.find("PORT=COM2"), std::string::npos) << ini;
     EXPECT_NE(ini.find("TXTIMEOUT=500"), std::string::npos) << ini;
     EXPECT_TRUE(pty.Receive(1, std::chrono::milliseconds(0)).empty()) << "the rest was sent";
+}
+
+TEST_F(MainDialogPortTest, ReconnectRestoresEveryPortSetting)
+{
+    auto modem = VirtualNullModem::Create("window-reconnect");
+    ASSERT_TRUE(modem);
+    MapPort("COM4", modem->Path());
+    MainDialog& window = Open();
+    CSerialWnd& port = window.Port();
+    ASSERT_TRUE(port.IsOpen());
+    ASSERT_EQ(port.SetLineParameters(57600, 7, EVENPARITY, TWOSTOPBITS), 0u);
+    ASSERT_EQ(port.SetHandshaking(2), 0u);
+    ASSERT_EQ(port.SetDtrControl(0), 0u);
+    ASSERT_EQ(port.SetRtsControl(1), 0u);
+    ASSERT_EQ(port.SetEventChar('#', true), 0u);
+    ASSERT_EQ(port.SetEventMask(port.GetEventMask() | EV_RING), 0u);
+    ASSERT_EQ(port.SetReadMode(1), 0u);
+    const uint32_t mask = port.GetEventMask();
+
+    modem.reset(); // hangs up and unregisters: the device is gone
+    ASSERT_TRUE(WaitUntil([&] { return Label(IDC_COM_LABEL) == "-"; }));
+    modem = VirtualNullModem::Create("window-reconnect");
+    ASSERT_TRUE(modem);
+    ASSERT_TRUE(WaitUntil([&] { return Label(IDC_COM_LABEL) == "COM4"; }));
+
+    EXPECT_TRUE(modem->IsPortOpen());
+    EXPECT_EQ(port.GetBaudRate(), 57600);
+    EXPECT_EQ(port.GetDataBits(), 7);
+    EXPECT_EQ(port.GetParity(), EVENPARITY);
+    EXPECT_EQ(port.GetStopBits(), TWOSTOPBITS);
+    EXPECT_EQ(port.GetHandshaking(), 2);
+    EXPECT_EQ(port.GetEventChar(), '#');
+    EXPECT_EQ(port.GetEventMask(), mask);
+    EXPECT_FALSE(modem->Dtr());
+    EXPECT_TRUE(modem->Rts());
+    EXPECT_EQ(Label(IDC_BAUD_LABEL), "57600");
+    EXPECT_NE(ViewText().find("COM4: device virtual:window-reconnect is back"), std::string::npos)
+        << ViewText();
+    // Blocking reads stayed: a read for 2 bytes waits for both.
+    modem->Send("x");
+    modem->Send("y");
+    char bytes[2] = {};
+    uint32_t count = 0;
+    EXPECT_EQ(port.Read(bytes, 2, &count, nullptr, 2000), 0u);
+    EXPECT_EQ(count, 2u);
+}
+
+// A pty behind a link in a folder of the test: a new pty takes the old path by a new link.
+TEST_F(MainDialogPortTest, ReconnectWaitsForTheOptionAndForAFreeDevice)
+{
+    auto first = std::make_unique<Pty>();
+    ASSERT_TRUE(first->IsValid());
+    const std::string link = dir.File("modem");
+    std::filesystem::create_symlink(first->SlavePath(), link);
+    MapPort("COM3", link);
+    WriteFileBytes(
+        files.settingsFile, ReadFileBytes(files.settingsFile) + "[Options]\nReconnect=0\n");
+    MainDialog& window = Open();
+    ASSERT_TRUE(window.Port().IsOpen());
+    EXPECT_FALSE(Action(ID_OPTIONS_RECONNECT)->isChecked());
+    ASSERT_EQ(window.Port().SetLineParameters(19200, 8, NOPARITY, ONESTOPBIT), 0u);
+
+    first.reset();
+    ASSERT_TRUE(WaitUntil([&] { return Label(IDC_COM_LABEL) == "-"; }));
+    EXPECT_NE(ViewText().find("COM3: device " + link + " is gone\n"), std::string::npos)
+        << ViewText();
+
+    // The device comes back, held by another port: with the option off nothing happens.
+    Pty second;
+    ASSERT_TRUE(second.IsValid());
+    const std::string next = dir.File("modem.next");
+    std::filesystem::create_symlink(second.SlavePath(), next);
+    std::filesystem::rename(next, link);
+    CComPort holder;
+    ASSERT_EQ(holder.Open(second.SlavePath(), 2048, 2048), 0u);
+    EXPECT_FALSE(WaitUntil([&] { return Label(IDC_COM_LABEL) != "-"; }, 1500));
+
+    // Switched on, the return is seen at once; the port is in use: one status line, and it is
+    // watched again until it is free.
+    Action(ID_OPTIONS_RECONNECT)->trigger();
+    const std::string refused = "COM3: device " + link
+        + " is back but cannot be opened: it is already open in this program";
+    ASSERT_TRUE(WaitUntil([&] { return ViewText().find(refused) != std::string::npos; }));
+    EXPECT_FALSE(WaitUntil([&] { return Label(IDC_COM_LABEL) != "-"; }, 1500));
+    holder.Close();
+    ASSERT_TRUE(WaitUntil([&] { return Label(IDC_COM_LABEL) == "COM3"; }));
+    const std::string text = ViewText();
+    EXPECT_EQ(text.find(refused), text.rfind(refused)) << text;
+    EXPECT_NE(text.find("COM3: device " + link + " is back\n"), std::string::npos) << text;
+    EXPECT_EQ(Label(IDC_BAUD_LABEL), "19200");
+    EXPECT_EQ(window.Port().GetBaudRate(), 19200);
+
+    window.close();
+    const std::string settings = ReadFileBytes(files.settingsFile);
+    EXPECT_NE(settings.find("\nReconnect=1\n"), std::string::npos) << settings;
+    const std::string config = settings.substr(0, settings.find("\n[", 1));
+    EXPECT_EQ(std::count(config.begin(), config.end(), '='), 9) << settings;
 }
 
 TEST_F(MainDialogPortTest, ModemLinesBreaksAndLineErrorsOfTheNullModem)

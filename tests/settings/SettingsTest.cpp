@@ -39,7 +39,8 @@ TEST(Settings, MissingFileGivesDefaultsAndSaveWritesTheKeysInOrder)
     ASSERT_TRUE(SaveSettings(path, loaded.stored, loaded.options));
     EXPECT_EQ(ReadFileBytes(path),
         "[Config]\nPORT=COM1\nFILE=noname.tcf\nVIEWRXTX=1\nVIEWCMDDATA=0\nVIEWCMDNUM=2\n"
-        "VIEWTXDATA=1\nVIEWHEX=1\nTXTIMEOUT=500\nTXBLOCKSIZE=256\n\n[Options]\nTypeAsText=0\n");
+        "VIEWTXDATA=1\nVIEWHEX=1\nTXTIMEOUT=500\nTXBLOCKSIZE=256\n\n[Options]\nTypeAsText="
+        "0\nReconnect=1\n");
 }
 
 TEST(Settings, PortNameRule)
@@ -94,13 +95,14 @@ TEST(Settings, FlagsKeepLowEightBitsAndCountersStayWhole)
     TempDir dir;
     const auto loaded = LoadFrom(dir,
         "VIEWRXTX=257\nVIEWCMDDATA=257\nVIEWCMDNUM=-7\nVIEWTXDATA=0\nVIEWHEX=garbage\n"
-        "[Options]\nTypeAsText=256\n");
+        "[Options]\nTypeAsText=256\nReconnect=0\n");
     EXPECT_EQ(loaded.options.showRxTx, 1);
     EXPECT_EQ(loaded.options.showCommandData, 257);
     EXPECT_EQ(loaded.options.showCommandNumbers, -7);
     EXPECT_EQ(loaded.options.showTxData, 0);
     EXPECT_EQ(loaded.options.hexMode, 1); // no number: the default
     EXPECT_EQ(loaded.options.typeAsText, 1); // any nonzero value is on, not its low 8 bits
+    EXPECT_EQ(loaded.options.reconnect, 0);
 }
 
 TEST(Settings, OverlongFileIsDroppedNotCut)

@@ -1,0 +1,112 @@
+// The main window's watch over its port's device: a device that goes away while its port is
+// open is reported and, while Options > Reconnect is checked, opened again when it comes back.
+#include "app/MainDialog.h"
+
+#include "resources/Ids.h"
+#include "serial/DeviceDescription.h"
+#include "serial/DeviceMap.h"
+#include "serial/DeviceWatcher.h"
+#include "serial/OpenFailureReason.h"
+#include "settings/TerminalOptions.h"
+#include "terminal/DataDisplay.h"
+
+#include <QAction>
+#include <QTimer>
+
+namespace {
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos || slash == 0 ? std::string() : path.substr(0, slash);
+}
+
+} // namespace
+
+void MainDialog::RememberOpenedDevice(const std::string& name)
+{
+    openedDevice_ = port_.GetDeviceName(name);
+    openedById_ = DescribeDevice(openedDevice_, CurrentSystemRoots()).byId;
+    if (deviceWatcher_)
+        deviceWatcher_->WatchFolder(FolderOf(openedDevice_));
+}
+
+void MainDialog::WatchMappedFolders()
+{
+    for (const auto& entry : PortEntries()) {
+        if (!entry.second.empty() && entry.second[0] == '/')
+            deviceWatcher_->WatchFolder(FolderOf(entry.second));
+    }
+    if (!openedDevice_.empty())
+        deviceWatcher_->WatchFolder(FolderOf(openedDevice_));
+}
+
+void MainDialog::CheckPortGone(bool lookAtNode)
+{
+    if (!port_.IsOpen())
+        return;
+    if (!port_.IsDeviceGone() && !(lookAtNode && port_.Probe(openedDevice_) == 1))
+        return;
+    // What arrived before the device went is still in the port's queue: it is shown first.
+    receive_->HandleNotification(EV_RXCHAR);
+    LostPort lost;
+    lost.device = openedDevice_;
+    lost.byId = openedById_;
+    if (std::optional<PortState> state = port_.SavedState())
+        lost.state = *state;
+    port_.Close();
+    ShowPortName("-");
+    const std::string line = portName_ + ": device " + lost.device + " is gone"
+        + (Options().reconnect ? "; Ravelin opens it again when it is back\n" : "\n");
+    display_->AppendStatus(line.c_str());
+    lost_ = std::move(lost);
+    if (Options().reconnect)
+        reconnectTimer_->start();
+}
+
+void MainDialog::TryReconnect()
+{
+    if (!lost_ || !Options().reconnect || destroyed_ || port_.IsOpen())
+        return;
+    // A USB adapter is known by its stable name: the same node path may be another adapter.
+    const std::string device = lost_->byId.empty() ? lost_->device : lost_->byId;
+    const int32_t probe = port_.Probe(device);
+    if (probe == 1) {
+        lost_->failureShown = false; // still away, or gone again
+        return;
+    }
+    const uint32_t error = OpenDevice(device);
+    if (error != 0) {
+        if (!lost_->failureShown) {
+            const std::string line = portName_ + ": device " + lost_->device
+                + " is back but cannot be opened: "
+                + OpenFailureReason(device, error, CurrentSystemRoots()) + "\n";
+            display_->AppendStatus(line.c_str());
+            lost_->failureShown = true;
+        }
+        return;
+    }
+    port_.RestoreState(lost_->state);
+    const std::string line = portName_ + ": device " + lost_->device + " is back\n";
+    lost_.reset();
+    reconnectTimer_->stop();
+    display_->AppendStatus(line.c_str());
+    ShowPortName(portName_);
+    ShowBaudRate();
+    CurrentHandshaking() = port_.GetHandshaking();
+    UpdateHandshakeControls();
+    RefreshModemLines();
+}
+
+void MainDialog::OnReconnect(bool checked)
+{
+    Options().reconnect = checked ? 1 : 0;
+    if (!lost_)
+        return;
+    if (checked) {
+        reconnectTimer_->start();
+        TryReconnect();
+    } else {
+        reconnectTimer_->stop();
+    }
+}

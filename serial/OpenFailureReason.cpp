@@ -1,0 +1,36 @@
+#include "serial/OpenFailureReason.h"
+
+#include "serial/DeviceCheck.h"
+#include "serial/ErrorCodes.h"
+#include "serial/PortHolder.h"
+#include "serial/SystemErrorText.h"
+
+#include <optional>
+
+std::string OpenFailureReason(const std::string& device, uint32_t error, const SystemRoots& roots)
+{
+    const bool isPath = !device.empty() && device[0] == '/';
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+        return isPath ? RefusalReason(CheckDevice(device, roots).kind) : "it does not exist";
+    case ERROR_ACCESS_DENIED: {
+        if (isPath) {
+            const DeviceCheck check = CheckDevice(device, roots);
+            if (std::optional<PortHolder> holder = FindPortHolder(device, check.number, roots))
+                return "it is in use by " + holder->Text();
+        }
+        // Nobody else holds it: a port of this program has it open.
+        return "it is already open in this program";
+    }
+    case ERROR_PRIVILEGE_NOT_HELD:
+        return "you have no permission to open it";
+    case ERROR_DEVICE_NOT_CONNECTED:
+        return "it has gone away";
+    default: {
+        std::string text = SystemErrorText(error);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '.'))
+            text.pop_back();
+        return text.empty() ? "error " + std::to_string(error) : text;
+    }
+    }
+}
