@@ -38,17 +38,20 @@ foreach(size IN LISTS RAVELIN_ICON_SIZES)
     list(APPEND RAVELIN_ICONS ${icon})
 endforeach()
 
-# The manual page and the Debian changelog, compressed without a name or time stamp, so that
-# the same source gives the same bytes.
+# The manual page (with the project's version filled in) and the Debian changelog, compressed
+# without a name or time stamp, so that the same source gives the same bytes.
 find_program(RAVELIN_GZIP gzip REQUIRED)
 set(RAVELIN_MAN_PAGE ${CMAKE_CURRENT_BINARY_DIR}/packaging/ravelin.1.gz)
 set(RAVELIN_CHANGELOG ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog.Debian.gz)
-foreach(compressed IN ITEMS ${RAVELIN_MAN_PAGE} ${RAVELIN_CHANGELOG})
-    get_filename_component(name ${compressed} NAME_WLE)
+configure_file(packaging/ravelin.1.in ${CMAKE_CURRENT_BINARY_DIR}/packaging/ravelin.1 @ONLY)
+foreach(source IN ITEMS ${CMAKE_CURRENT_BINARY_DIR}/packaging/ravelin.1
+        ${RAVELIN_PACKAGING_DIR}/changelog.Debian)
+    get_filename_component(name ${source} NAME)
+    set(compressed ${CMAKE_CURRENT_BINARY_DIR}/packaging/${name}.gz)
     add_custom_command(OUTPUT ${compressed}
-        COMMAND ${CMAKE_COMMAND} -DGZIP=${RAVELIN_GZIP} -DSOURCE=${RAVELIN_PACKAGING_DIR}/${name}
+        COMMAND ${CMAKE_COMMAND} -DGZIP=${RAVELIN_GZIP} -DSOURCE=${source}
             -DOUTPUT=${compressed} -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/Compress.cmake
-        DEPENDS packaging/${name} cmake/Compress.cmake
+        DEPENDS ${source} cmake/Compress.cmake
         VERBATIM)
 endforeach()
 

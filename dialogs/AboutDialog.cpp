@@ -6,13 +6,13 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
 
 namespace {
 
-constexpr char kVersionLine[] = "Ravelin v1.20";
+// RAVELIN_VERSION comes from the project's version in the build.
+constexpr char kVersionLine[] = "Ravelin v" RAVELIN_VERSION;
 constexpr char kNoticeLine[] = "Copyright (C) the Ravelin developers";
 const QColor kBackground(192, 192, 192);
 
@@ -22,47 +22,13 @@ QRect Units(int x, int y, int width, int height)
     return QRect(2 * x, 2 * y, 2 * width, 2 * height);
 }
 
-// The program's logo: a serial connector with the arrow of the data it sends, on the blue of
-// the program's icon.
+// The program's logo: its icon (rendered from packaging/ravelin.svg) at the largest square that
+// fits the place.
 QPixmap Logo(const QSize& size)
 {
-    QPixmap logo(size);
-    logo.fill(Qt::transparent);
-    QPainter painter(&logo);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(size.width() / 58.0, size.height() / 40.0);
-
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(28, 72, 140));
-    painter.drawRoundedRect(QRectF(0, 0, 58, 40), 6, 6);
-
-    QPainterPath connector;
-    connector.moveTo(9, 6);
-    connector.lineTo(49, 6);
-    connector.lineTo(44, 24);
-    connector.lineTo(14, 24);
-    connector.closeSubpath();
-    painter.setBrush(QColor(235, 238, 242));
-    painter.drawPath(connector);
-
-    painter.setBrush(QColor(28, 72, 140));
-    for (int pin = 0; pin < 5; ++pin)
-        painter.drawEllipse(QPointF(15 + 7 * pin, 11), 1.6, 1.6);
-    for (int pin = 0; pin < 4; ++pin)
-        painter.drawEllipse(QPointF(18.5 + 7 * pin, 18), 1.6, 1.6);
-
-    QPainterPath arrow;
-    arrow.moveTo(8, 30);
-    arrow.lineTo(42, 30);
-    arrow.lineTo(42, 27);
-    arrow.lineTo(50, 32);
-    arrow.lineTo(42, 37);
-    arrow.lineTo(42, 34);
-    arrow.lineTo(8, 34);
-    arrow.closeSubpath();
-    painter.setBrush(QColor(255, 196, 40));
-    painter.drawPath(arrow);
-    return logo;
+    const int side = qMin(size.width(), size.height());
+    return QPixmap(QStringLiteral(":/icons/ravelin-64.png"))
+        .scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 QLabel* MakeLinkLabel(QWidget* parent, int id, const QString& text, const QRect& place)
@@ -91,6 +57,7 @@ AboutDialog::AboutDialog(QWidget* parent)
 
     auto* logo = new QLabel(this);
     logo->setGeometry(Units(131, 22, 29, 20));
+    logo->setAlignment(Qt::AlignCenter);
     logo->setPixmap(Logo(logo->size()));
 
     QLabel* manual = MakeLinkLabel(
