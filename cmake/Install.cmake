@@ -10,22 +10,33 @@ set(RAVELIN_PACKAGING_DIR ${CMAKE_CURRENT_SOURCE_DIR}/packaging)
 set(RAVELIN_METAINFO_ID org.example.ravelin)
 
 # The manual: docs/manual.md as one HTML page in <build>/docs, where Help finds it beside a
-# program built in <build>/app.
-find_program(RAVELIN_MARKDOWN markdown_py REQUIRED)
-set(RAVELIN_MANUAL ${CMAKE_CURRENT_BINARY_DIR}/docs/manual.html)
-add_custom_command(OUTPUT ${RAVELIN_MANUAL}
-    COMMAND ${CMAKE_COMMAND} -DCONVERTER=${RAVELIN_MARKDOWN}
-        -DSOURCE=${CMAKE_CURRENT_SOURCE_DIR}/docs/manual.md
-        -DPAGE=${CMAKE_CURRENT_SOURCE_DIR}/docs/manual-page.html
-        -DOUTPUT=${RAVELIN_MANUAL}
-        -P ${CMAKE_CURRENT_SOURCE_DIR}/docs/BuildManual.cmake
-    DEPENDS docs/manual.md docs/manual-page.html docs/BuildManual.cmake
-    COMMENT "Writing the manual"
-    VERBATIM)
+# program built in <build>/app. Optional: without the converter the program builds without it.
+find_program(RAVELIN_MARKDOWN markdown_py)
+set(RAVELIN_MANUAL "")
+if(RAVELIN_MARKDOWN)
+    set(RAVELIN_MANUAL ${CMAKE_CURRENT_BINARY_DIR}/docs/manual.html)
+    add_custom_command(OUTPUT ${RAVELIN_MANUAL}
+        COMMAND ${CMAKE_COMMAND} -DCONVERTER=${RAVELIN_MARKDOWN}
+            -DSOURCE=${CMAKE_CURRENT_SOURCE_DIR}/docs/manual.md
+            -DPAGE=${CMAKE_CURRENT_SOURCE_DIR}/docs/manual-page.html
+            -DOUTPUT=${RAVELIN_MANUAL}
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/docs/BuildManual.cmake
+        DEPENDS docs/manual.md docs/manual-page.html docs/BuildManual.cmake
+        COMMENT "Writing the manual"
+        VERBATIM)
+else()
+    message(STATUS "markdown_py not found (python3-markdown): the manual is not built")
+endif()
 
-# The icon at the sizes desktops look for, rendered from the one drawing.
-find_program(RAVELIN_RSVG_CONVERT rsvg-convert REQUIRED)
-set(RAVELIN_ICON_SIZES 16 24 32 48 64 128 256)
+# The icon at the sizes desktops look for, rendered from the one drawing. Optional: without
+# the renderer only the scalable icon is installed.
+find_program(RAVELIN_RSVG_CONVERT rsvg-convert)
+set(RAVELIN_ICON_SIZES "")
+if(RAVELIN_RSVG_CONVERT)
+    set(RAVELIN_ICON_SIZES 16 24 32 48 64 128 256)
+else()
+    message(STATUS "rsvg-convert not found (librsvg2-bin): no icons at fixed sizes")
+endif()
 set(RAVELIN_ICONS)
 foreach(size IN LISTS RAVELIN_ICON_SIZES)
     set(icon ${CMAKE_CURRENT_BINARY_DIR}/icons/${size}x${size}/ravelin.png)
@@ -86,9 +97,11 @@ if(TARGET ravelin)
                 \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/ravelin\")
         endif()")
 endif()
-install(FILES ${RAVELIN_MANUAL} DESTINATION ${RAVELIN_DATA_DIR})
-install(FILES ${RAVELIN_MANUAL_LINK} packaging/copyright ${RAVELIN_CHANGELOG}
-    DESTINATION ${RAVELIN_DOC_DIR})
+if(RAVELIN_MANUAL)
+    install(FILES ${RAVELIN_MANUAL} DESTINATION ${RAVELIN_DATA_DIR})
+    install(FILES ${RAVELIN_MANUAL_LINK} DESTINATION ${RAVELIN_DOC_DIR})
+endif()
+install(FILES packaging/copyright ${RAVELIN_CHANGELOG} DESTINATION ${RAVELIN_DOC_DIR})
 install(FILES ${RAVELIN_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${RAVELIN_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES packaging/ravelin.lintian-overrides
