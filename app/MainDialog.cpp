@@ -17,6 +17,7 @@
 #include "serial/DeviceWatcher.h"
 #include "settings/Paths.h"
 #include "settings/ProgramPaths.h"
+#include "settings/SafeFile.h"
 #include "settings/Settings.h"
 #include "settings/TerminalOptions.h"
 #include "terminal/DataDisplay.h"
@@ -383,10 +384,11 @@ void MainDialog::Initialize()
     counters_ = ByteCounters();
 
     StoredSettings stored;
-    LoadSettings(files_.settingsFile, stored, Options());
+    settingsReadError_ = LoadSettings(files_.settingsFile, stored, Options());
+    ReportUnreadableSettings();
     portName_ = stored.port;
     commands_.filePath = stored.file;
-    LoadPortEntries(LoadPortMap(files_.settingsFile));
+    LoadPortEntries(stored.ports);
     FindAction(ID_OPTIONS_RECONNECT)->setChecked(Options().reconnect != 0);
 
     const uint32_t openError = OpenPort();
@@ -428,10 +430,24 @@ void MainDialog::Destroy()
     deviceNotifier_.reset();
     deviceWatcher_.reset();
     capture_.Close();
-    SaveSettings(files_.settingsFile, StoredSettings {portName_, commands_.filePath}, Options());
-    SavePortMap(files_.settingsFile, PortEntries());
+    if (settingsReadError_ == 0) {
+        SaveSettings(files_.settingsFile,
+            StoredSettings {portName_, commands_.filePath, PortEntries()}, Options());
+    }
     commands_.commands.Clear();
     port_.Close();
+}
+
+void MainDialog::ReportUnreadableSettings()
+{
+    if (settingsReadError_ == 0)
+        return;
+    // Said once, at start: the file is left as it is, so nothing is lost by going on with the
+    // defaults, and the save at the end is skipped quietly.
+    const std::string text = "The settings file " + files_.settingsFile + " could not be read ("
+        + FileErrorText(settingsReadError_) + "); the settings will not be saved.\n";
+    std::fputs(text.c_str(), stderr);
+    display_->AppendStatus(text.c_str());
 }
 
 uint32_t MainDialog::OpenPort()
@@ -732,8 +748,16 @@ void MainDialog::OnSaveDataFile()
     text.reserve(static_cast<std::size_t>(lines));
     for (int i = 0; i < lines; ++i)
         text.push_back(dataView_->LineText(i));
-    if (!WriteLogFile(chooser.selectedFiles().front().toLocal8Bit().toStdString(), text))
+    switch (WriteLogFile(chooser.selectedFiles().front().toLocal8Bit().toStdString(), text)) {
+    case LogFileResult::Written:
+        break;
+    case LogFileResult::NotCreated:
         ShowMessage("Error open file!");
+        break;
+    case LogFileResult::NotWritten:
+        ShowMessage("Error write file!");
+        break;
+    }
 }
 
 void MainDialog::OnClear()

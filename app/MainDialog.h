@@ -124,6 +124,8 @@ private:
     uint32_t OpenPort();
     // Opens the port by name (a COM name or a device path) with the window as its target.
     uint32_t OpenDevice(const std::string& name);
+    // Says on stderr and in the data view that the settings file could not be read.
+    void ReportUnreadableSettings();
     void ExtendEventMask();
     // "Ravelin [<file name of path>]".
     void SetTitle(const std::string& path);
@@ -185,6 +187,9 @@ private:
     void OnAbout();
 
     MainDialogFiles files_;
+    // Why the settings file could not be read at start (0: read or missing); such a file is
+    // not written at the end.
+    int settingsReadError_ = 0;
     CSerialWnd port_;
     std::string portName_;
     CommandSet commands_;

@@ -2,14 +2,10 @@
 
 #include "commands/CommandFileKeys.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "settings/SafeFile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <memory>
 #include <string_view>
 
 namespace {
@@ -24,41 +20,6 @@ constexpr char kLineErrorFormat[] = "Error in TCF file line %u:\n";
 constexpr char kDataError[] = "Error in TCF file!";
 constexpr char kTooManyCommands[] = "Error in TCF file: too many commands!";
 constexpr char kLineEnd[] = "\r\n";
-
-struct FileCloser
-{
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-// Opens path with the given open flags, never waiting: opening a FIFO that nobody has open on
-// the other side would otherwise block the window forever.
-File OpenNonBlocking(const std::string& path, int flags, const char* mode)
-{
-    int fd;
-    while ((fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666)) < 0 && errno == EINTR) {
-    }
-    if (fd < 0)
-        return nullptr;
-    File file(fdopen(fd, mode));
-    if (!file)
-        close(fd);
-    return file;
-}
-
-// Only a regular file is read: a directory opens on Linux but reads nothing, and a FIFO or a
-// device is not opened at all, so that no device is disturbed.
-File OpenForReading(const std::string& path)
-{
-    struct stat status
-    { };
-    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
-        return nullptr;
-    File file = OpenNonBlocking(path, O_RDONLY, "rb");
-    if (file && (fstat(fileno(file.get()), &status) != 0 || !S_ISREG(status.st_mode)))
-        file.reset();
-    return file;
-}
 
 // After a piece of kLinePieceLength characters: a line end (LF, or CR LF, whose CR may be the
 // piece's last character) that follows at once is taken into the piece, so that a line of
@@ -236,16 +197,14 @@ std::string ApplyLine(std::string_view line, uint32_t lineNumber, CommandSet& se
     return head + std::string(line) + "\n";
 }
 
-void WriteLine(std::FILE* file, std::string_view key, std::string_view value)
+void WriteLine(std::string& out, std::string_view key, std::string_view value)
 {
-    std::fwrite(key.data(), 1, key.size(), file);
-    std::fwrite(value.data(), 1, value.size(), file);
-    std::fputs(kLineEnd, file);
+    out.append(key).append(value).append(kLineEnd);
 }
 
-void WriteNumber(std::FILE* file, std::string_view key, uint32_t value)
+void WriteNumber(std::string& out, std::string_view key, uint32_t value)
 {
-    WriteLine(file, key, std::to_string(value));
+    WriteLine(out, key, std::to_string(value));
 }
 
 // The name as a command line can hold it: a "," would end the name early, a ";" would cut the
@@ -271,7 +230,10 @@ int LoadCommandFile(const std::string& path, bool hexMode, CommandSet& set,
         static_cast<uint32_t>(port.GetStopBits()),
         static_cast<uint32_t>(port.GetHandshaking()),
     };
-    File file = OpenForReading(path);
+    // Only a regular file is read: a directory opens on Linux but reads nothing, and a FIFO or
+    // a device is not opened at all, so that the window never waits and no device is disturbed.
+    int openError = 0;
+    FilePtr file = OpenRegularFile(path, openError);
     if (!file)
         return 1;
     set.commands.Clear();
@@ -305,10 +267,11 @@ int LoadCommandFile(const std::string& path, bool hexMode, CommandSet& set,
 int SaveCommandFile(
     const std::string& path, bool textAllowed, CommandSet& set, CommandFilePort& port)
 {
-    File file = OpenNonBlocking(path, O_WRONLY | O_CREAT | O_TRUNC, "wb");
-    if (!file)
+    // A full disk or any other failure leaves the old file as it was.
+    FileReplacement file(path);
+    if (!file.IsOpen())
         return 1;
-    std::FILE* out = file.get();
+    std::string out;
 
     const struct
     {
@@ -328,13 +291,13 @@ int SaveCommandFile(
     }
     WriteNumber(out, Keys::kDelay, set.charDelay);
     WriteNumber(out, Keys::kBlockDelay, set.blockDelay);
-    std::fputs(kLineEnd, out);
+    out += kLineEnd;
 
     std::string data;
     if (set.terminator.count > 0) {
         FormatHexData(set.terminator.tokens.data(), set.terminator.count, data);
         WriteLine(out, Keys::kTerminator, data);
-        std::fputs(kLineEnd, out);
+        out += kLineEnd;
     }
     for (int i = 0; i < set.commands.Count(); ++i) {
         const Command& command = set.commands.At(i);
@@ -353,9 +316,7 @@ int SaveCommandFile(
             WriteNumber(out, Keys::kRepeat, command.repeat);
     }
 
-    // A full disk must not be reported as a saved file.
-    const bool written = !std::ferror(out);
-    if (std::fclose(file.release()) != 0 || !written)
+    if (!file.Write(out) || !file.Commit())
         return 1;
     set.filePath = path;
     return 0;

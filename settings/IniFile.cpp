@@ -1,14 +1,13 @@
 #include "settings/IniFile.h"
 
+#include "settings/SafeFile.h"
+
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <memory>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -23,7 +22,7 @@ std::string Trim(const std::string& text)
     return text.substr(first, last - first + 1);
 }
 
-bool EqualNoCase(const std::string& a, const std::string& b)
+bool EqualNoCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;
@@ -37,9 +36,9 @@ bool EqualNoCase(const std::string& a, const std::string& b)
 }
 
 // The value of a key line: the text after its first "=", spaces removed, bounded in length.
-std::string ValueOf(const std::string& text)
+std::string ValueOf(std::string_view text)
 {
-    auto value = Trim(text.substr(text.find('=') + 1));
+    auto value = Trim(std::string(text.substr(text.find('=') + 1)));
     value.resize(std::min(value.size(), IniFile::kMaxValueLength));
     return value;
 }
@@ -68,17 +67,13 @@ bool IsValidKey(const std::string& key)
         && key.find('=') == std::string::npos && key[0] != '[' && !IsCommentStart(key[0]);
 }
 
-struct FileCloser
+// Bounds of text without the blanks and tabs around it.
+void TrimBounds(std::string_view text, std::size_t& first, std::size_t& last)
 {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
-// The file a save must replace: the target of a symbolic link rather than the link itself.
-std::string ResolvedTarget(const std::string& path)
-{
-    std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
-    return real ? std::string(real.get()) : path;
+    while (first < last && (text[first] == ' ' || text[first] == '\t'))
+        ++first;
+    while (last > first && (text[last - 1] == ' ' || text[last - 1] == '\t'))
+        --last;
 }
 
 } // namespace
@@ -90,54 +85,127 @@ IniFile::IniFile(std::string path)
 IniFile IniFile::Load(const std::string& path)
 {
     IniFile ini(path);
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    int error = 0;
+    FilePtr file = OpenRegularFile(path, error);
+    if (!file) {
+        ini.readError_ = error == ENOENT ? 0 : error;
         return ini;
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    std::string& content = ini.text_;
+    struct stat status
+    { };
+    // Room for the lines a save sets, so that setting them does not copy a large file.
+    constexpr std::size_t kRoomForChanges = 4096;
+    if (fstat(fileno(file.get()), &status) == 0)
+        content.reserve(static_cast<std::size_t>(status.st_size) + kRoomForChanges);
+    std::array<char, 65536> buffer;
+    std::size_t got;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), file.get())) > 0)
+        content.append(buffer.data(), got);
+    if (std::ferror(file.get())) {
+        ini.readError_ = errno != 0 ? errno : EIO;
+        content.clear();
+        return ini;
+    }
+
+    std::size_t start = 0;
     if (content.compare(0, 3, kBom) == 0) {
         ini.bom_ = true;
-        content.erase(0, 3);
+        start = 3;
     }
-    std::size_t start = 0;
-    bool first = true;
+    const auto firstEnd = content.find('\n', start);
+    if (firstEnd != std::string::npos && firstEnd > start && content[firstEnd - 1] == '\r')
+        ini.lineEnd_ = "\r\n";
+    // A last line without a line end gets one; a carriage return at the very end already
+    // ended that line when read, and goes on doing so.
+    if (content.size() > start && content.back() != '\n')
+        content += content.back() == '\r' ? "\n" : ini.lineEnd_;
     while (start < content.size()) {
-        auto end = content.find('\n', start);
-        if (end == std::string::npos)
-            end = content.size();
-        std::string text = content.substr(start, end - start);
-        const bool hasCr = !text.empty() && text.back() == '\r';
-        if (hasCr)
-            text.pop_back();
-        if (first && end < content.size())
-            ini.crlf_ = hasCr;
-        first = false;
-        ini.lines_.push_back(ParseLine(std::move(text)));
-        start = end + 1;
+        const auto end = content.find('\n', start) + 1;
+        ini.AppendLine(start, end - start);
+        start = end;
     }
     return ini;
 }
 
-IniFile::Line IniFile::ParseLine(std::string text)
+IniFile::Line IniFile::ClassifyLine(std::size_t offset, std::size_t length) const
 {
     Line line;
-    const auto trimmed = Trim(text);
-    if (!trimmed.empty() && trimmed[0] == '[') {
-        const auto close = trimmed.find(']');
-        line.isSection = true;
-        line.section = Trim(trimmed.substr(1, close == std::string::npos ? close : close - 1));
-    } else if (!trimmed.empty() && !IsCommentStart(trimmed[0])) {
-        const auto equals = trimmed.find('=');
-        if (equals != std::string::npos)
-            line.key = Trim(trimmed.substr(0, equals));
+    line.offset = offset;
+    line.length = length;
+    const auto text = TextOf(line);
+    std::size_t first = 0;
+    std::size_t last = text.size();
+    TrimBounds(text, first, last);
+    if (first < last && text[first] == '[') {
+        line.kind = LineKind::Section;
+        const auto close = text.find(']', first);
+        line.nameOffset = first + 1;
+        line.nameLength = (close < last ? close : last) - line.nameOffset;
+    } else if (first < last && !IsCommentStart(text[first])) {
+        const auto equals = text.find('=', first);
+        if (equals < last) {
+            line.nameOffset = first;
+            line.nameLength = equals - first;
+            line.kind = LineKind::Key;
+        }
     }
-    line.text = std::move(text);
+    if (line.kind != LineKind::Other) {
+        auto nameEnd = line.nameOffset + line.nameLength;
+        TrimBounds(text, line.nameOffset, nameEnd);
+        line.nameLength = nameEnd - line.nameOffset;
+        // "=value" has no key: it is text like a comment.
+        if (line.kind == LineKind::Key && line.nameLength == 0)
+            line.kind = LineKind::Other;
+    }
     return line;
+}
+
+void IniFile::AppendLine(std::size_t offset, std::size_t length)
+{
+    const Line line = ClassifyLine(offset, length);
+    // Runs of other lines are one entry, so that a file of blank lines costs no more than its
+    // bytes.
+    if (line.kind == LineKind::Other && !lines_.empty() && lines_.back().kind == LineKind::Other
+        && lines_.back().offset + lines_.back().length == offset) {
+        lines_.back().length += length;
+        return;
+    }
+    lines_.push_back(line);
+}
+
+IniFile::Line IniFile::MakeLine(const std::string& text, std::string_view lineEnd)
+{
+    const std::string end(lineEnd); // lineEnd may point into text_, which grows here
+    const auto offset = text_.size();
+    text_ += text;
+    text_ += end;
+    return ClassifyLine(offset, text.size() + end.size());
+}
+
+std::string_view IniFile::TextOf(const Line& line) const
+{
+    auto text = std::string_view(text_).substr(line.offset, line.length);
+    return text.substr(0, text.size() - LineEndOf(line).size());
+}
+
+std::string_view IniFile::LineEndOf(const Line& line) const
+{
+    const auto text = std::string_view(text_).substr(line.offset, line.length);
+    if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)
+        return text.substr(text.size() - 2);
+    return !text.empty() && text.back() == '\n' ? text.substr(text.size() - 1) : std::string_view();
+}
+
+std::string_view IniFile::NameOf(const Line& line) const
+{
+    return std::string_view(text_).substr(line.offset + line.nameOffset, line.nameLength);
 }
 
 std::size_t IniFile::FindSection(const std::string& section) const
 {
     for (std::size_t i = 0; i < lines_.size(); ++i) {
-        if (lines_[i].isSection && EqualNoCase(lines_[i].section, section))
+        if (lines_[i].kind == LineKind::Section && EqualNoCase(NameOf(lines_[i]), section))
             return i;
     }
     return lines_.size();
@@ -146,7 +214,7 @@ std::size_t IniFile::FindSection(const std::string& section) const
 std::size_t IniFile::SectionEnd(std::size_t header) const
 {
     std::size_t i = header + 1;
-    while (i < lines_.size() && !lines_[i].isSection)
+    while (i < lines_.size() && lines_[i].kind != LineKind::Section)
         ++i;
     return i;
 }
@@ -155,7 +223,7 @@ std::size_t IniFile::FindKey(std::size_t header, const std::string& key) const
 {
     const auto end = SectionEnd(header);
     for (std::size_t i = header + 1; i < end; ++i) {
-        if (!lines_[i].key.empty() && EqualNoCase(lines_[i].key, key))
+        if (lines_[i].kind == LineKind::Key && EqualNoCase(NameOf(lines_[i]), key))
             return i;
     }
     return lines_.size();
@@ -170,7 +238,7 @@ std::string IniFile::ReadString(
     const auto index = FindKey(header, key);
     if (index == lines_.size())
         return fallback;
-    return ValueOf(lines_[index].text);
+    return ValueOf(TextOf(lines_[index]));
 }
 
 int32_t IniFile::ReadInt(const std::string& section, const std::string& key, int32_t fallback) const
@@ -201,28 +269,31 @@ std::vector<std::pair<std::string, std::string>> IniFile::ReadSection(
         return entries;
     const auto end = SectionEnd(header);
     for (std::size_t i = header + 1; i < end; ++i) {
-        if (!lines_[i].key.empty())
-            entries.emplace_back(lines_[i].key, ValueOf(lines_[i].text));
+        if (lines_[i].kind == LineKind::Key)
+            entries.emplace_back(NameOf(lines_[i]), ValueOf(TextOf(lines_[i])));
     }
     return entries;
 }
 
 void IniFile::SetValue(const std::string& section, const std::string& key, const std::string& value)
 {
-    Line line;
-    line.key = key;
-    line.text = key + "=" + value;
-    auto header = FindSection(section);
+    const std::string text = key + "=" + value;
+    const auto header = FindSection(section);
     if (header == lines_.size()) {
-        if (!lines_.empty() && !Trim(lines_.back().text).empty())
-            lines_.push_back(Line {});
-        lines_.push_back(ParseLine("[" + section + "]"));
-        lines_.push_back(std::move(line));
+        if (!lines_.empty()) {
+            // A blank line before the new section, unless the file ends in one.
+            const auto last = TextOf(lines_.back());
+            const auto lastLine = last.substr(last.rfind('\n') + 1);
+            if (!Trim(std::string(lastLine)).empty())
+                lines_.push_back(MakeLine(std::string(), lineEnd_));
+        }
+        lines_.push_back(MakeLine("[" + section + "]", lineEnd_));
+        lines_.push_back(MakeLine(text, lineEnd_));
         return;
     }
     const auto index = FindKey(header, key);
     if (index != lines_.size()) {
-        lines_[index].text = std::move(line.text);
+        lines_[index] = MakeLine(text, LineEndOf(lines_[index]));
         return;
     }
     // After the section's last key, so that comments and blank lines before the next section
@@ -230,10 +301,11 @@ void IniFile::SetValue(const std::string& section, const std::string& key, const
     auto insertAt = header + 1;
     const auto end = SectionEnd(header);
     for (auto i = header + 1; i < end; ++i) {
-        if (!lines_[i].key.empty())
+        if (lines_[i].kind == LineKind::Key)
             insertAt = i + 1;
     }
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt), std::move(line));
+    const Line line = MakeLine(text, lineEnd_);
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt), line);
 }
 
 bool IniFile::WriteString(
@@ -264,47 +336,39 @@ bool IniFile::WriteSection(
     const auto header = FindSection(section);
     if (header == lines_.size())
         return true;
-    const auto isKept = [&entries](const std::string& key) {
+    const auto isRemoved = [this, &entries](const Line& line) {
+        if (line.kind != LineKind::Key)
+            return false;
         for (const auto& entry : entries) {
-            if (EqualNoCase(entry.first, key))
-                return true;
+            if (EqualNoCase(NameOf(line), entry.first))
+                return false;
         }
-        return false;
+        return true;
     };
-    auto end = SectionEnd(header);
-    for (auto i = header + 1; i < end;) {
-        if (!lines_[i].key.empty() && !isKept(lines_[i].key)) {
-            lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i));
-            --end;
-        } else {
-            ++i;
-        }
-    }
+    const auto first = lines_.begin() + static_cast<std::ptrdiff_t>(header + 1);
+    const auto last = lines_.begin() + static_cast<std::ptrdiff_t>(SectionEnd(header));
+    lines_.erase(std::remove_if(first, last, isRemoved), last);
     return true;
 }
 
 bool IniFile::Save() const
 {
-    const auto target = ResolvedTarget(path_);
-    const auto temp = target + "." + std::to_string(getpid()) + ".tmp";
-    std::string content = bom_ ? kBom : "";
-    const char* lineEnd = crlf_ ? "\r\n" : "\n";
-    for (const auto& line : lines_)
-        content += line.text + lineEnd;
-
-    FilePtr file(std::fopen(temp.c_str(), "wb"));
-    if (!file)
+    if (readError_ != 0)
         return false;
-    struct stat old;
-    if (stat(target.c_str(), &old) == 0)
-        fchmod(fileno(file.get()), old.st_mode & 07777);
-    const bool written
-        = std::fwrite(content.data(), 1, content.size(), file.get()) == content.size()
-        && std::fflush(file.get()) == 0 && fsync(fileno(file.get())) == 0;
-    const bool closed = std::fclose(file.release()) == 0;
-    if (!written || !closed || std::rename(temp.c_str(), target.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return false;
+    FileReplacement file(path_);
+    if (bom_)
+        file.Write(kBom);
+    // Lines that were not changed lie one after another in text_: each such stretch is one
+    // write.
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    for (const auto& line : lines_) {
+        if (line.offset != end) {
+            file.Write(std::string_view(text_).substr(begin, end - begin));
+            begin = line.offset;
+        }
+        end = line.offset + line.length;
     }
-    return true;
+    file.Write(std::string_view(text_).substr(begin, end - begin));
+    return file.Commit();
 }

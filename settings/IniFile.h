@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,11 +21,17 @@ public:
     // An empty file that Save() writes to path.
     explicit IniFile(std::string path);
 
-    // Reads path. A missing or unreadable file gives an empty IniFile for that path, so that
-    // every read answers its default and a save creates the file.
+    // Reads path once, in time and memory proportional to its size. A missing file gives an
+    // empty IniFile that a save creates. A path that cannot be read (no permission, a
+    // directory, a FIFO, a device, a read error) gives an empty IniFile too, so that every read
+    // answers its default, but ReadError() tells why and Save() refuses: what could not be read
+    // is never overwritten.
     static IniFile Load(const std::string& path);
 
     const std::string& Path() const { return path_; }
+
+    // 0 when the file was read or is missing; otherwise an error code of settings/SafeFile.h.
+    int ReadError() const { return readError_; }
 
     // The value of key in section, spaces around it removed, at most kMaxValueLength
     // characters; fallback when the key is missing.
@@ -53,21 +60,39 @@ public:
     bool WriteSection(const std::string& section,
         const std::vector<std::pair<std::string, std::string>>& entries);
 
-    // Writes the file atomically (a temporary file beside it, then rename), with the line ends
-    // the file had when read (LF for a new file). False when it cannot be written; the file on
-    // disk is then unchanged.
+    // Replaces the file safely (settings/SafeFile.h). Lines that were not changed are written
+    // byte for byte as read; changed and new lines end like the file's first line (LF for a
+    // new file). False when it cannot be written, the file on disk then being unchanged, or
+    // when it could not be read.
     bool Save() const;
 
 private:
+    enum class LineKind : uint8_t {
+        Other, // blank lines, comments and other text: a run of them is one Line
+        Section, // "[name]"
+        Key, // "key=value"
+    };
+    // A line (or a run of Other lines) as bytes of text_, its line end included. The name of a
+    // section or key is a range within those bytes.
     struct Line
     {
-        std::string text; // without its line end
-        std::string section; // for a "[...]" line: its name
-        std::string key; // for a key line: its name; empty otherwise
-        bool isSection = false;
+        std::size_t offset = 0;
+        std::size_t length = 0;
+        std::size_t nameOffset = 0; // from offset
+        std::size_t nameLength = 0;
+        LineKind kind = LineKind::Other;
     };
 
-    static Line ParseLine(std::string text);
+    // The line of length bytes (its line end included) at offset of text_.
+    Line ClassifyLine(std::size_t offset, std::size_t length) const;
+    // Adds that line to lines_, joining a run of Other lines.
+    void AppendLine(std::size_t offset, std::size_t length);
+    // A line made of text and lineEnd, stored at the end of text_.
+    Line MakeLine(const std::string& text, std::string_view lineEnd);
+    // The line's bytes without the line end, and its line end.
+    std::string_view TextOf(const Line& line) const;
+    std::string_view LineEndOf(const Line& line) const;
+    std::string_view NameOf(const Line& line) const;
     // Index of the header of section, or lines_.size().
     std::size_t FindSection(const std::string& section) const;
     // Index of the first line of key in the section whose header is at header, or lines_.size().
@@ -78,7 +103,10 @@ private:
     void SetValue(const std::string& section, const std::string& key, const std::string& value);
 
     std::string path_;
+    // The file's content (without a byte order mark), then the text of every line set since.
+    std::string text_;
     std::vector<Line> lines_;
-    bool crlf_ = false;
+    std::string lineEnd_ = "\n";
     bool bom_ = false;
+    int readError_ = 0;
 };

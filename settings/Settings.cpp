@@ -38,7 +38,7 @@ unsigned PortNumberOf(const std::string& key)
 
 } // namespace
 
-void LoadSettings(const std::string& path, StoredSettings& stored, TerminalOptions& options)
+int LoadSettings(const std::string& path, StoredSettings& stored, TerminalOptions& options)
 {
     const auto ini = IniFile::Load(path);
     const TerminalOptions defaults;
@@ -71,15 +71,22 @@ void LoadSettings(const std::string& path, StoredSettings& stored, TerminalOptio
 
     options.typeAsText = ini.ReadInt(kOptionsSection, kTypeAsText, defaults.typeAsText) != 0;
     options.reconnect = ini.ReadInt(kOptionsSection, kReconnect, defaults.reconnect) != 0;
+
+    stored.ports.clear();
+    for (auto& entry : ini.ReadSection(kPortsSection)) {
+        const auto number = PortNumberOf(entry.first);
+        if (number != 0 && !entry.second.empty())
+            stored.ports.emplace(number, std::move(entry.second));
+    }
+    return ini.ReadError();
 }
 
 bool SaveSettings(
     const std::string& path, const StoredSettings& stored, const TerminalOptions& options)
 {
-    // Read afresh, so that what another copy of the program or the device map wrote stays.
+    auto ini = IniFile::Load(path);
     // A text that cannot be stored on one line is written empty, so that no stale value
     // survives in its place.
-    auto ini = IniFile::Load(path);
     for (const auto& text :
         {std::make_pair(kPort, &stored.port), std::make_pair(kFile, &stored.file)}) {
         if (!ini.WriteString(kSection, text.first, *text.second))
@@ -94,25 +101,11 @@ bool SaveSettings(
     ini.WriteInt(kSection, kTxBlockSize, static_cast<int32_t>(options.txBlockSize));
     ini.WriteInt(kOptionsSection, kTypeAsText, options.typeAsText);
     ini.WriteInt(kOptionsSection, kReconnect, options.reconnect);
-    return ini.Save();
-}
 
-std::map<unsigned, std::string> LoadPortMap(const std::string& path)
-{
-    std::map<unsigned, std::string> ports;
-    for (auto& entry : IniFile::Load(path).ReadSection(kPortsSection)) {
-        const auto number = PortNumberOf(entry.first);
-        if (number != 0 && !entry.second.empty())
-            ports.emplace(number, std::move(entry.second));
-    }
-    return ports;
-}
-
-bool SavePortMap(const std::string& path, const std::map<unsigned, std::string>& ports)
-{
+    // A device name that cannot be stored on one line leaves the map as the file had it.
     std::vector<std::pair<std::string, std::string>> entries;
-    for (const auto& port : ports)
+    for (const auto& port : stored.ports)
         entries.emplace_back(kPortPrefix + std::to_string(port.first), port.second);
-    auto ini = IniFile::Load(path);
-    return ini.WriteSection(kPortsSection, entries) && ini.Save();
+    ini.WriteSection(kPortsSection, entries);
+    return ini.Save();
 }

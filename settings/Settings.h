@@ -42,32 +42,32 @@ constexpr uint32_t kMaxTxBlockSize = 4096;
 // COM numbers the device map accepts.
 constexpr unsigned kMaxPortNumber = 255;
 
-// The main window's part of the settings: the port opened at start and the command file loaded.
+// What the settings file holds for the main window: the port opened at start, the command file
+// loaded, and the device map of section "Ports" (COM number -> device, "COM3=/dev/ttyUSB0").
 struct StoredSettings
 {
     std::string port;
     std::string file; // empty: no command file
+    std::map<unsigned, std::string> ports;
 };
 
-// Reads section "Config" of the settings file at path into stored and options, a missing file
-// or key giving the default. Applied rules: a port name must start with "C" or be an absolute
-// path, else "COM1"; a command file path longer than 255 characters is dropped (empty), since
-// cutting it would name a different file; the three 8-bit flags keep their low 8 bits; a
-// write time-out below 500 (as unsigned) becomes 500; an upload block size outside 1..4096
-// becomes 256. Fields of options that are not stored keep their values. Section "Options"
-// gives typeAsText and reconnect (any nonzero value is on).
-void LoadSettings(const std::string& path, StoredSettings& stored, TerminalOptions& options);
+// Reads the settings file at path once: section "Config" into stored and options, section
+// "Ports" into stored.ports, a missing file or key giving the default. Returns 0, or the reason
+// the file could not be read (an error code of settings/SafeFile.h; a missing file is none):
+// every value then has its default and SaveSettings will not write that file.
+// Rules of "Config": a port name must start with "C" or be an absolute path, else "COM1"; a
+// command file path longer than 255 characters is dropped (empty), since cutting it would name
+// a different file; the three 8-bit flags keep their low 8 bits; a write time-out below 500
+// (as unsigned) becomes 500; an upload block size outside 1..4096 becomes 256. Fields of
+// options that are not stored keep their values. Section "Options" gives typeAsText and
+// reconnect (any nonzero value is on). Rules of "Ports": keys other than COM1 to COM255 and
+// empty devices are skipped; for a number given twice the first wins.
+int LoadSettings(const std::string& path, StoredSettings& stored, TerminalOptions& options);
 
-// Writes the nine keys of section "Config" as integers in "%d" text, keeping everything else in
-// the file, and typeAsText and reconnect in section "Options". False when the file could not be
-// written (the caller does not report it).
+// Reads the file afresh (what another copy of the program wrote stays), writes the nine keys of
+// section "Config" as integers in "%d" text, typeAsText and reconnect in section "Options",
+// makes section "Ports" hold exactly stored.ports,
+// keeps everything else, and replaces the file safely. False when the file could not be read
+// or written; it is then unchanged.
 bool SaveSettings(
     const std::string& path, const StoredSettings& stored, const TerminalOptions& options);
-
-// The device map of section "Ports": COM number -> device ("COM3=/dev/ttyUSB0"). Keys other
-// than COM1 to COM255 and empty devices are skipped; for a number given twice the first wins.
-std::map<unsigned, std::string> LoadPortMap(const std::string& path);
-
-// Makes section "Ports" hold exactly ports, keeping the rest of the file. False when it could
-// not be written or a device name holds a line break.
-bool SavePortMap(const std::string& path, const std::map<unsigned, std::string>& ports);

@@ -1,5 +1,7 @@
 #include "terminal/Capture.h"
 
+#include "settings/SafeFile.h"
+
 #include <algorithm>
 
 namespace {
@@ -26,15 +28,15 @@ void CaptureFile::Write(const char* data, std::size_t size)
         std::fwrite(data, 1, size, file_.get());
 }
 
-bool WriteLogFile(const std::string& path, const std::vector<std::string>& lines)
+LogFileResult WriteLogFile(const std::string& path, const std::vector<std::string>& lines)
 {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
-        std::fopen(path.c_str(), "wb"), &std::fclose);
-    if (!file)
-        return false;
+    FileReplacement file(path);
+    if (!file.IsOpen())
+        return LogFileResult::NotCreated;
+    std::string text;
     for (const auto& line : lines) {
-        std::fwrite(line.data(), 1, std::min(line.size(), kMaxLogLineBytes), file.get());
-        std::fputc('\n', file.get());
+        text.append(line, 0, std::min(line.size(), kMaxLogLineBytes));
+        text += '\n';
     }
-    return true;
+    return file.Write(text) && file.Commit() ? LogFileResult::Written : LogFileResult::NotWritten;
 }

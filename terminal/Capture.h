@@ -29,6 +29,13 @@ private:
     std::unique_ptr<std::FILE, Closer> file_;
 };
 
-// Writes the data view's lines to a log file at path: each line as it stands (cut at 8000
-// bytes), followed by one line feed. Returns false when the file cannot be created.
-bool WriteLogFile(const std::string& path, const std::vector<std::string>& lines);
+enum class LogFileResult
+{
+    Written,
+    NotCreated, // nothing was written
+    NotWritten, // a write failed; the file at path is as it was
+};
+
+// Writes the data view's lines to a log file at path, replacing it safely: each line as it
+// stands (cut at 8000 bytes), followed by one line feed.
+LogFileResult WriteLogFile(const std::string& path, const std::vector<std::string>& lines);

@@ -5,6 +5,7 @@
 #include "resources/Ids.h"
 #include "settings/TerminalOptions.h"
 #include "tests/app/MainDialogFixture.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -61,6 +62,22 @@ TEST_F(MainDialogTest, StartWithoutSettingsOpensComOneAndWritesAllNineKeysAtClos
     for (const char* line : {"PORT=COM1", "FILE=noname.tcf", "VIEWRXTX=1", "VIEWCMDDATA=0",
              "VIEWCMDNUM=2", "VIEWTXDATA=1", "VIEWHEX=1", "TXTIMEOUT=500", "TXBLOCKSIZE=256"})
         EXPECT_NE(ini.find(line), std::string::npos) << line << " in\n" << ini;
+}
+
+TEST_F(MainDialogTest, UnreadableSettingsStartWithDefaultsSayItOnceAndStayAsTheyAre)
+{
+    std::filesystem::create_directory(files.settingsFile);
+    testing::internal::CaptureStderr();
+    MainDialog& window = Open();
+    const std::string said = "The settings file " + files.settingsFile
+        + " could not be read (Is a directory); the settings will not be saved.";
+    EXPECT_EQ(window.windowTitle(), "Ravelin [noname.tcf]");
+    EXPECT_EQ(Label(IDC_COM_LABEL), "COM1");
+    EXPECT_EQ(Child<DataView>(IDC_DATA_VIEW)->LineText(0), said);
+    window.close();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), said + "\n");
+    EXPECT_TRUE(std::filesystem::is_empty(files.settingsFile));
+    EXPECT_TRUE(messages.boxes.empty());
 }
 
 TEST_F(MainDialogTest, HexModeCheckMarkFollowsTheStoredValue)
@@ -187,6 +204,18 @@ TEST_F(MainDialogTest, SaveDataFileWritesTheViewsLinesAndRefusesAnEmptyView)
     AnswerFileDialog(dir.File("missing/saved.log"));
     Action(ID_DATA_SAVE)->trigger();
     EXPECT_EQ(messages.boxes.back(), "Error open file!");
+
+    // A full disk is reported, and leaves no part of a log behind.
+    view.AppendText(std::string(2000, 'x').c_str());
+    {
+        FileSizeLimit full(1000);
+        AnswerFileDialog(dir.File("full.log"));
+        Action(ID_DATA_SAVE)->trigger();
+    }
+    EXPECT_EQ(messages.boxes.back(), "Error write file!");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                  std::filesystem::directory_iterator()),
+        1); // saved.log
 
     QTest::mouseClick(Child<QPushButton>(ID_DATA_CLEAR), Qt::LeftButton);
     EXPECT_EQ(view.LineCount(), 1);

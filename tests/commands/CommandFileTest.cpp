@@ -1,5 +1,6 @@
 #include "commands/CommandFile.h"
 #include "tests/support/CommandBuilder.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -439,6 +440,24 @@ TEST_F(CommandFileTest, FailedSaveReportsOneAndKeepsPath)
     }
     EXPECT_EQ(save.get(), 1);
     EXPECT_EQ(set.filePath, "old.tcf");
+}
+
+TEST_F(CommandFileTest, FullDiskKeepsTheOldFile)
+{
+    const std::string path = (dir / "list.tcf").string();
+    set.commands.Append(MakeCommand("old", "01"));
+    ASSERT_EQ(SaveCommandFile(path, true, set, port), 0);
+    const std::string old = ReadFile(path);
+    set.filePath = "old.tcf";
+    for (int i = 0; i < 50; ++i)
+        set.commands.Append(MakeCommand("command " + std::to_string(i), "01 02 03 04 05 06 07"));
+    {
+        FileSizeLimit full(old.size() + 100);
+        EXPECT_EQ(SaveCommandFile(path, true, set, port), 1);
+    }
+    EXPECT_EQ(ReadFile(path), old);
+    EXPECT_EQ(set.filePath, "old.tcf");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
 TEST_F(CommandFileTest, ResetGivesAnEmptyNewSet)

@@ -1,8 +1,15 @@
 #include "settings/IniFile.h"
 
+#include "settings/SafeFile.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -144,4 +151,72 @@ TEST(IniFile, SaveThroughASymbolicLinkWritesItsTarget)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
                   std::filesystem::directory_iterator()),
         2); // no temporary file left behind
+}
+
+TEST(IniFile, LinesWithSeveralCarriageReturnsKeepTheirMeaningAcrossSaves)
+{
+    // The first line ends in LF, so one CR before a LF ends a line and a second one is text: the
+    // header "[Ports\r" names no section "Ports", and must not turn into one by being saved.
+    TempDir dir;
+    const std::string original = "[Config]\nPORT=COM3\r\r\n[Ports\r\r\nCOM2=/dev/x\r\n";
+    const auto path = dir.File("test.INI");
+    WriteFileBytes(path, original);
+    for (int save = 0; save < 2; ++save) {
+        auto ini = IniFile::Load(path);
+        EXPECT_TRUE(ini.ReadSection("Ports").empty()) << "save " << save;
+        ASSERT_TRUE(ini.WriteString("Config", "FILE", "a.tcf"));
+        ASSERT_TRUE(ini.Save());
+    }
+    EXPECT_EQ(
+        ReadFileBytes(path), "[Config]\nPORT=COM3\r\r\nFILE=a.tcf\n[Ports\r\r\nCOM2=/dev/x\r\n");
+}
+
+TEST(IniFile, SaveNeverFollowsALinkPlantedForItsTemporaryFile)
+{
+    TempDir dir;
+    const auto path = dir.File("test.INI");
+    const auto victim = dir.File("victim");
+    WriteFileBytes(victim, "keep");
+    // The name a temporary file would have if it could be guessed from the process id.
+    std::filesystem::create_symlink(victim, path + "." + std::to_string(getpid()) + ".tmp");
+    auto ini = IniFile::Load(path);
+    ASSERT_TRUE(ini.WriteString("Config", "PORT", "COM2"));
+    ASSERT_TRUE(ini.Save());
+    EXPECT_EQ(ReadFileBytes(victim), "keep");
+    EXPECT_EQ(ReadFileBytes(path), "[Config]\nPORT=COM2\n");
+}
+
+TEST(IniFile, PathThatCannotBeReadGivesDefaultsAndIsNeverWritten)
+{
+    TempDir dir;
+    ASSERT_EQ(mkfifo(dir.File("fifo.INI").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.File("folder.INI"));
+    const struct
+    {
+        const char* name;
+        int error;
+    } cases[] = {
+        {"fifo.INI", kNotRegularFile}, {"folder.INI", EISDIR},
+        {"missing.INI", 0}, // not an error: the defaults, and a save creates the file
+    };
+    for (const auto& c : cases) {
+        const auto path = dir.File(c.name);
+        // A FIFO must not be waited on: the load runs aside, so a hang fails instead of
+        // stopping the suite.
+        auto load = std::async(std::launch::async, [&] { return IniFile::Load(path); });
+        if (load.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << c.name << " blocked the load";
+            close(open(path.c_str(), O_WRONLY | O_NONBLOCK)); // lets the blocked open go on
+        }
+        auto ini = load.get();
+        EXPECT_EQ(ini.ReadError(), c.error) << c.name;
+        EXPECT_EQ(ini.ReadString("Config", "PORT", "COM1"), "COM1") << c.name;
+        ASSERT_TRUE(ini.WriteString("Config", "PORT", "COM2"));
+        EXPECT_EQ(ini.Save(), c.error == 0) << c.name;
+    }
+    struct stat status
+    { };
+    EXPECT_TRUE(stat(dir.File("fifo.INI").c_str(), &status) == 0 && S_ISFIFO(status.st_mode));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File("folder.INI")));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.File("folder.INI")));
 }

@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 struct Loaded
@@ -118,7 +124,7 @@ TEST(Settings, RoundTripKeepsOtherSections)
     TempDir dir;
     const auto path = dir.File("ravelin.INI");
     WriteFileBytes(path, "[Ports]\nCOM3=/dev/ttyUSB0\n[Config]\nPORT=COM3\nEXTRA=keep\n");
-    StoredSettings stored {"/dev/pts/4", "/home/ana/modem.tcf"};
+    StoredSettings stored {"/dev/pts/4", "/home/ana/modem.tcf", {{3, "/dev/ttyUSB0"}}};
     TerminalOptions options;
     options.showCommandData = 1;
     options.showCommandNumbers = 0;
@@ -145,14 +151,14 @@ TEST(Settings, RoundTripKeepsOtherSections)
     const auto ini = IniFile::Load(path);
     EXPECT_EQ(ini.ReadString("Config", "EXTRA", ""), "keep");
     EXPECT_EQ(ini.ReadString("Config", "TXTIMEOUT", ""), "-1294967296"); // "%d"
-    EXPECT_EQ(LoadPortMap(path).at(3), "/dev/ttyUSB0");
+    EXPECT_EQ(readStored.ports, stored.ports);
 }
 
 TEST(Settings, TextThatWouldBreakTheFileIsSavedEmpty)
 {
     TempDir dir;
     const auto path = dir.File("ravelin.INI");
-    ASSERT_TRUE(SaveSettings(path, {"COM2", "/tmp/a\nPORT=/dev/evil"}, TerminalOptions {}));
+    ASSERT_TRUE(SaveSettings(path, {"COM2", "/tmp/a\nPORT=/dev/evil", {}}, TerminalOptions {}));
     StoredSettings stored;
     TerminalOptions options;
     LoadSettings(path, stored, options);
@@ -169,11 +175,50 @@ TEST(PortMap, ReadsComNumbersAndWritesThemBack)
         "COM20=loopback\nCOM3=second\nCOM0=zero\nCOM256=big\nCOMX=bad\nLPT1=p\nCOM5=\n");
     const std::map<unsigned, std::string> expected {
         {1, "/dev/pts/7"}, {3, "/dev/serial/by-id/usb-x"}, {20, "loopback"}};
-    EXPECT_EQ(LoadPortMap(path), expected);
+    StoredSettings stored;
+    TerminalOptions options;
+    LoadSettings(path, stored, options);
+    EXPECT_EQ(stored.ports, expected);
 
-    const std::map<unsigned, std::string> updated {{2, "/dev/ttyUSB0"}, {20, "loopback"}};
-    ASSERT_TRUE(SavePortMap(path, updated));
-    EXPECT_EQ(LoadPortMap(path), updated);
-    EXPECT_EQ(IniFile::Load(path).ReadString("Config", "PORT", ""), "COM3");
-    EXPECT_TRUE(LoadPortMap(dir.File("missing.INI")).empty());
+    stored.ports = {{2, "/dev/ttyUSB0"}, {20, "loopback"}};
+    ASSERT_TRUE(SaveSettings(path, stored, options));
+    StoredSettings reread;
+    LoadSettings(path, reread, options);
+    EXPECT_EQ(reread.ports, stored.ports);
+    EXPECT_EQ(reread.port, "COM3");
+    LoadSettings(dir.File("missing.INI"), reread, options);
+    EXPECT_TRUE(reread.ports.empty());
+}
+
+// Root reads every file, so the check runs in a child process that has become "nobody".
+TEST(SettingsDeathTest, UnreadableFileGivesDefaultsAndIsLeftAsItWas)
+{
+    TempDir dir;
+    const auto path = dir.File("ravelin.INI");
+    const std::string content = "[Config]\nPORT=COM3\n[Ports]\nCOM3=/dev/ttyUSB0\n";
+    WriteFileBytes(path, content);
+    ASSERT_EQ(chmod(path.c_str(), 0), 0);
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0); // a save could put a file beside it
+    const auto checkAsNobody = [&path] {
+        const passwd* nobody = getpwnam("nobody");
+        if (geteuid() == 0
+            && (!nobody || setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0
+                || setuid(nobody->pw_uid) != 0))
+            _exit(2);
+        StoredSettings stored;
+        TerminalOptions options;
+        const int error = LoadSettings(path, stored, options);
+        const bool defaults = stored.port == "COM1" && stored.ports.empty();
+        const bool saved = SaveSettings(path, stored, options);
+        _exit(error == EACCES && defaults && !saved ? 0 : 1);
+    };
+    EXPECT_EXIT(checkAsNobody(), testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadFileBytes(path), content);
+    struct stat status
+    { };
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                  std::filesystem::directory_iterator()),
+        1);
 }

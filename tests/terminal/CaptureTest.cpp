@@ -1,4 +1,5 @@
 #include "terminal/Capture.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,23 @@ TEST(LogFile, WritesEachLineWithLineFeedUnchanged)
 {
     TempDir dir;
     const auto path = dir.File("test.log");
-    ASSERT_TRUE(WriteLogFile(path, {"100% %s %d", "", std::string(9000, 'x')}));
+    ASSERT_EQ(WriteLogFile(path, {"100% %s %d", "", std::string(9000, 'x')}),
+        LogFileResult::Written);
     EXPECT_EQ(ReadFileBytes(path), "100% %s %d\n\n" + std::string(8000, 'x') + "\n");
-    EXPECT_FALSE(WriteLogFile(dir.File("missing/test.log"), {"a"}));
+    EXPECT_EQ(WriteLogFile(dir.File("missing/test.log"), {"a"}), LogFileResult::NotCreated);
+}
+
+TEST(LogFile, FailedWriteKeepsTheOldLog)
+{
+    TempDir dir;
+    const auto path = dir.File("test.log");
+    WriteFileBytes(path, "old log\n");
+    {
+        FileSizeLimit full(1000);
+        EXPECT_EQ(WriteLogFile(path, {std::string(2000, 'x')}), LogFileResult::NotWritten);
+    }
+    EXPECT_EQ(ReadFileBytes(path), "old log\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                  std::filesystem::directory_iterator()),
+        1); // no temporary file left behind
 }

@@ -1,0 +1,209 @@
+#include "settings/SafeFile.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Longest part of the target's name kept in a temporary file's name, so that the name stays
+// within the file system's limit.
+constexpr std::size_t kMaxTempNameStem = 200;
+constexpr std::size_t kRandomNameLength = 12;
+constexpr int kCreateAttempts = 100;
+
+int OpenRetrying(const std::string& path, int flags, mode_t mode = 0)
+{
+    int fd;
+    while ((fd = open(path.c_str(), flags | O_CLOEXEC, mode)) < 0 && errno == EINTR) { }
+    return fd;
+}
+
+int TypeError(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return EISDIR;
+    if (S_ISLNK(mode))
+        return ELOOP;
+    return kNotRegularFile;
+}
+
+// Closes fd and answers -1 unless it is a regular file.
+int KeepIfRegular(int fd, int& error)
+{
+    struct stat status
+    { };
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        error = kNotRegularFile;
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The file a replacement must write: the target of a symbolic link rather than the link.
+std::string ResolvedTarget(const std::string& path)
+{
+    std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
+    return real ? std::string(real.get()) : path;
+}
+
+std::string RandomName()
+{
+    static constexpr char kLetters[]
+        = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[kRandomNameLength] {};
+    std::size_t got = 0;
+    while (got < sizeof(bytes)) {
+        const auto n = getrandom(bytes + got, sizeof(bytes) - got, 0);
+        if (n < 0 && errno != EINTR)
+            break;
+        if (n > 0)
+            got += static_cast<std::size_t>(n);
+    }
+    std::string name;
+    for (const unsigned char byte : bytes)
+        name += kLetters[byte % (sizeof(kLetters) - 1)];
+    return name;
+}
+
+void SyncDirectory(const std::string& folder)
+{
+    const int fd = OpenRetrying(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+} // namespace
+
+std::string FileErrorText(int error)
+{
+    return error == kNotRegularFile ? "not a regular file" : std::strerror(error);
+}
+
+FilePtr OpenRegularFile(const std::string& path, int& error)
+{
+    struct stat status
+    { };
+    if (stat(path.c_str(), &status) != 0) {
+        error = errno;
+        return nullptr;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        error = TypeError(status.st_mode);
+        return nullptr;
+    }
+    // Non-blocking: should a FIFO take the file's place after the check, the open still
+    // returns at once.
+    int fd = OpenRetrying(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        error = errno;
+        return nullptr;
+    }
+    fd = KeepIfRegular(fd, error);
+    if (fd < 0)
+        return nullptr;
+    FilePtr file(fdopen(fd, "rb"));
+    if (!file) {
+        error = errno;
+        close(fd);
+    }
+    return file;
+}
+
+int CreateRegularFile(const std::string& path, int& error)
+{
+    struct stat status
+    { };
+    if (lstat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        error = TypeError(status.st_mode);
+        return -1;
+    }
+    const int fd = OpenRetrying(
+        path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    return KeepIfRegular(fd, error);
+}
+
+FileReplacement::FileReplacement(const std::string& path)
+    : target_(ResolvedTarget(path))
+{
+    struct stat old
+    { };
+    const bool exists = stat(target_.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode)) {
+        Fail(TypeError(old.st_mode));
+        return;
+    }
+    const auto slash = target_.rfind('/');
+    const std::string folder = target_.substr(0, slash + 1); // empty without a "/"
+    const std::string stem = "." + target_.substr(slash + 1, kMaxTempNameStem) + ".";
+    for (int attempt = 0; attempt < kCreateAttempts && fd_ < 0; ++attempt) {
+        temp_ = folder + stem + RandomName();
+        // O_EXCL: an existing name, a planted symbolic link included, is never opened.
+        fd_ = OpenRetrying(temp_, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+        if (fd_ < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd_ < 0) {
+        Fail(errno);
+        temp_.clear();
+        return;
+    }
+    if (exists)
+        fchmod(fd_, old.st_mode & 07777);
+}
+
+FileReplacement::~FileReplacement()
+{
+    if (fd_ >= 0)
+        close(fd_);
+    if (!temp_.empty())
+        unlink(temp_.c_str());
+}
+
+void FileReplacement::Fail(int error)
+{
+    if (error_ == 0)
+        error_ = error;
+}
+
+bool FileReplacement::Write(std::string_view data)
+{
+    while (error_ == 0 && fd_ >= 0 && !data.empty()) {
+        const auto n = write(fd_, data.data(), data.size());
+        if (n < 0 && errno != EINTR)
+            Fail(errno);
+        else if (n > 0)
+            data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return error_ == 0 && fd_ >= 0;
+}
+
+bool FileReplacement::Commit()
+{
+    if (fd_ < 0)
+        return false;
+    if (error_ == 0 && fsync(fd_) != 0)
+        Fail(errno);
+    // close() is not retried on EINTR: Linux releases the descriptor even then.
+    if (close(fd_) != 0)
+        Fail(errno);
+    fd_ = -1;
+    if (error_ == 0 && rename(temp_.c_str(), target_.c_str()) != 0)
+        Fail(errno);
+    if (error_ != 0)
+        return false;
+    temp_.clear();
+    SyncDirectory(target_.substr(0, target_.rfind('/') + 1));
+    return true;
+}
