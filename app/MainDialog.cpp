@@ -221,6 +221,8 @@ void MainDialog::CreateMenu()
     reconnect->setChecked(true);
     connect(reconnect, &QAction::triggered, this, &MainDialog::OnReconnect);
 
+    CreateViewMenu();
+
     QMenu* help = menuBar_->addMenu(QStringLiteral("&Help"));
     connect(AddAction(help, ID_APP_ABOUT, "&About Ravelin..."), &QAction::triggered, this,
         &MainDialog::OnAbout);
@@ -276,6 +278,7 @@ void MainDialog::CreateControls()
     dataView_->setObjectName(ObjectName(IDC_DATA_VIEW));
     Place(dataView_, 164, 17, 248, 183);
     connect(dataView_, &DataView::pasteToPort, this, &MainDialog::PasteToPort);
+    CreateConsole();
     commandLine_ = new QLineEdit(c);
     commandLine_->setObjectName(ObjectName(IDC_COMMAND_LINE));
     KeepOnOneLine(commandLine_);
@@ -333,6 +336,7 @@ void MainDialog::ApplyLayout(int w, int h)
 {
     frame_->setGeometry(7, 0, w - 14, h - 36);
     dataView_->setGeometry(329, 34, w - 347, h - 83);
+    console_->setGeometry(dataView_->geometry());
     commandList_->setGeometry(
         commandList_->x(), commandList_->y(), commandList_->width(), h - 128 - commandList_->y());
     const auto control = [this](int id) { return client_->findChild<QWidget*>(ObjectName(id)); };
@@ -411,6 +415,7 @@ void MainDialog::Initialize()
     SetMenuCheck(kDataMenuPosition, ID_DATA_STORE_RX, 0);
     SetMenuCheck(kDataMenuPosition, ID_DATA_TYPE_AS_TEXT, Options().typeAsText != 0 ? 1 : 0);
     dataView_->setFont(DataView::DefaultFont());
+    ShowConsole(Options().console != 0);
 
     deviceWatcher_ = std::make_unique<DeviceWatcher>(files_.deviceRoot);
     if (deviceWatcher_->IsValid()) {
@@ -613,6 +618,9 @@ bool MainDialog::HandleKey(QWidget* target, QKeyEvent* event)
     QWidget* focus = QApplication::focusWidget();
     if (!focus || target != focus || (event->modifiers() & Qt::AltModifier))
         return false;
+    if (focus == console_)
+        return false; // a terminal: every key is for the far end
+
     const int virtualKey = VirtualKeyFromQt(event->key(), event->modifiers() & Qt::KeypadModifier);
     if (focus == dataView_ && Options().typeAsText)
         return HandleTextKey(event);
@@ -763,7 +771,10 @@ void MainDialog::OnSaveDataFile()
 void MainDialog::OnClear()
 {
     counterDisplay_->clear();
-    dataView_->SetText("");
+    if (display_->Console())
+        console_->Clear();
+    else
+        dataView_->SetText("");
     counters_ = ByteCounters();
     display_->Timing().Reset();
 }

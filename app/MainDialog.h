@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+class ConsoleView;
 class DataDisplay;
 class DataView;
 class DeviceWatcher;
@@ -151,6 +152,14 @@ private:
     void ReadControls();
     void PushValues();
 
+    // The console view in the data view's place (MainDialogConsole.cpp).
+    void CreateConsole();
+    void CreateViewMenu();
+    // Shows the console view (on) or the data view, each with its content as it was.
+    void ShowConsole(bool on);
+    // What the console sends (keys, pastes, answers to the far end's queries) to the port.
+    void SendConsoleBytes(const char* bytes, std::size_t size);
+
     bool HandleKey(QWidget* target, QKeyEvent* event);
     // A key in the data view with Type As Text on; true when it was taken.
     bool HandleTextKey(QKeyEvent* event);
@@ -225,6 +234,7 @@ private:
     QWidget* client_ = nullptr;
     QListWidget* commandList_ = nullptr;
     DataView* dataView_ = nullptr;
+    ConsoleView* console_ = nullptr;
     QLineEdit* commandLine_ = nullptr;
     QLineEdit* counterDisplay_ = nullptr;
     QGroupBox* frame_ = nullptr;

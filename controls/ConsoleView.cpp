@@ -169,6 +169,20 @@ void ConsoleView::FitScreen()
     viewport()->update();
 }
 
+bool ConsoleView::event(QEvent* event)
+{
+    // Keys are the far end's before they are shortcuts of the window (F1, Ctrl+letter); only
+    // Alt keeps reaching the menus.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!(key->modifiers() & Qt::AltModifier)) {
+            key->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
 bool ConsoleView::focusNextPrevChild(bool)
 {
     // Tab and Shift+Tab belong to the far end.

@@ -33,6 +33,7 @@ constexpr int IDC_LINE_MODE = 1501; // "Hex" / "ASC" / "HEX"
 constexpr int IDC_COM_LABEL = 1502;
 constexpr int IDC_BAUD_LABEL = 1503;
 constexpr int IDC_FRAME = 1506; // group box around the upper part
+constexpr int IDC_CONSOLE_VIEW = 1060; // the terminal in the data view's place
 
 // ---- Menu 129 commands (the three push buttons Add, Edit, Send > share their ids) ----------
 // File
@@ -63,6 +64,9 @@ constexpr int ID_OPTIONS_TRANSFER = 32783;
 constexpr int ID_OPTIONS_VIEW = 32789;
 constexpr int ID_OPTIONS_RECONNECT = 32900; // open a lost port again when its device is back
 constexpr int ID_OPTIONS_DEVICES = 32901; // the device map dialog
+// View
+constexpr int ID_VIEW_CONSOLE = 32830; // the console view in place of the data view
+constexpr int ID_VIEW_BACKSPACE_DEL = 32831; // the console's Backspace sends DEL, not BS
 // Help
 constexpr int ID_APP_ABOUT = 57664;
 constexpr int ID_HELP = 57670; // F1: the program's manual

@@ -71,6 +71,11 @@ int LoadSettings(const std::string& path, StoredSettings& stored, TerminalOption
 
     options.typeAsText = ini.ReadInt(kOptionsSection, kTypeAsText, defaults.typeAsText) != 0;
     options.reconnect = ini.ReadInt(kOptionsSection, kReconnect, defaults.reconnect) != 0;
+    options.console = ini.ReadInt(kOptionsSection, kConsole, defaults.console) != 0 ? 1 : 0;
+    const int32_t backspace
+        = ini.ReadInt(kOptionsSection, kConsoleBackspace, defaults.consoleBackspace);
+    options.consoleBackspace
+        = backspace == kConsoleBackspaceDel ? kConsoleBackspaceDel : kConsoleBackspaceBs;
 
     stored.ports.clear();
     for (auto& entry : ini.ReadSection(kPortsSection)) {
@@ -101,6 +106,8 @@ bool SaveSettings(
     ini.WriteInt(kSection, kTxBlockSize, static_cast<int32_t>(options.txBlockSize));
     ini.WriteInt(kOptionsSection, kTypeAsText, options.typeAsText);
     ini.WriteInt(kOptionsSection, kReconnect, options.reconnect);
+    ini.WriteInt(kOptionsSection, kConsole, options.console);
+    ini.WriteInt(kOptionsSection, kConsoleBackspace, options.consoleBackspace);
 
     // A device name that cannot be stored on one line leaves the map as the file had it.
     std::vector<std::pair<std::string, std::string>> entries;

@@ -25,6 +25,8 @@ constexpr char kTxBlockSize[] = "TXBLOCKSIZE";
 constexpr char kOptionsSection[] = "Options";
 constexpr char kTypeAsText[] = "TypeAsText";
 constexpr char kReconnect[] = "Reconnect";
+constexpr char kConsole[] = "Console";
+constexpr char kConsoleBackspace[] = "ConsoleBackspace";
 
 constexpr char kPortsSection[] = "Ports";
 constexpr char kPortPrefix[] = "COM";
@@ -59,15 +61,16 @@ struct StoredSettings
 // command file path longer than 255 characters is dropped (empty), since cutting it would name
 // a different file; the three 8-bit flags keep their low 8 bits; a write time-out below 500
 // (as unsigned) becomes 500; an upload block size outside 1..4096 becomes 256. Fields of
-// options that are not stored keep their values. Section "Options" gives typeAsText and
-// reconnect (any nonzero value is on). Rules of "Ports": keys other than COM1 to COM255 and
-// empty devices are skipped; for a number given twice the first wins.
+// options that are not stored keep their values. Section "Options" gives typeAsText,
+// reconnect and console (any nonzero value is on) and consoleBackspace (8 or 127, anything else
+// 8). Rules of "Ports": keys other than COM1 to COM255 and empty devices are skipped; for a
+// number given twice the first wins.
 int LoadSettings(const std::string& path, StoredSettings& stored, TerminalOptions& options);
 
 // Reads the file afresh (what another copy of the program wrote stays), writes the nine keys of
-// section "Config" as integers in "%d" text, typeAsText and reconnect in section "Options",
-// makes section "Ports" hold exactly stored.ports,
-// keeps everything else, and replaces the file safely. False when the file could not be read
+// section "Config" as integers in "%d" text, typeAsText, reconnect, console and
+// consoleBackspace in section "Options", makes section "Ports" hold exactly stored.ports, keeps
+// everything else, and replaces the file safely. False when the file could not be read
 // or written; it is then unchanged.
 bool SaveSettings(
     const std::string& path, const StoredSettings& stored, const TerminalOptions& options);

@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+// The codes the console's Backspace key can send.
+constexpr uint8_t kConsoleBackspaceBs = 0x08;
+constexpr uint8_t kConsoleBackspaceDel = 0x7F;
+
 // The process-wide view and transfer options, read and changed on the user-interface thread by
 // the main window, the transmit and receive paths and the option dialogs. The initial values
 // are the settings file's defaults; LoadSettings replaces the stored ones at start.
@@ -23,6 +27,8 @@ struct TerminalOptions
     // A port whose device went away is opened again when the device is back; stored in section
     // [Options].
     uint8_t reconnect = 1;
+    uint8_t console = 0; // the console view (a terminal) in place of the data view
+    uint8_t consoleBackspace = kConsoleBackspaceBs; // the code Backspace sends in the console
 };
 
 // The one TerminalOptions record of the process.

@@ -12,7 +12,7 @@ DataDisplay::DataDisplay(DataView& view)
 
 void DataDisplay::Append(const char* text, COLORREF color)
 {
-    if (paused_)
+    if (paused_ || console_)
         return;
     if (!Options().colorMode) {
         view_.AppendText(text);
@@ -26,11 +26,17 @@ void DataDisplay::Append(const char* text, COLORREF color)
 
 void DataDisplay::AppendLineFeed()
 {
-    view_.AppendText("\n");
+    if (!console_)
+        view_.AppendText("\n");
 }
 
 void DataDisplay::AppendStatus(const char* text)
 {
+    if (console_ && !paused_) {
+        console_->AppendStatus(text,
+            qRgb(kStatusColor & 0xFF, (kStatusColor >> 8) & 0xFF, (kStatusColor >> 16) & 0xFF));
+        return;
+    }
     Append(text, kStatusColor);
 }
 

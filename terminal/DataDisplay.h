@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/ConsoleView.h"
 #include "controls/DataView.h"
 #include "terminal/ElapsedTime.h"
 
@@ -15,7 +16,9 @@ constexpr COLORREF kTransmittedColor = 0x00106010;
 // The terminal's way into the data view: appends in the colour convention (coloured only in
 // colour mode, nothing at all while the view is paused by the Stop button), status lines,
 // the port error report and the timing reference of the elapsed-time stamps. Texts are the
-// program's 8-bit bytes, zero-terminated.
+// program's 8-bit bytes, zero-terminated. While the console view is in use, received bytes go
+// to it as they are (ReceivePath), status lines too, and the data view's other appends (labels,
+// stamps, the echo of what was sent) are left out: the far end's echo shows what was sent.
 class DataDisplay
 {
 public:
@@ -31,6 +34,10 @@ public:
     // "Serial port error %u %s!\n" with portErrorText (the port's own text for the code).
     void ReportPortError(uint32_t code, const char* portErrorText);
 
+    // The console view that takes the place of the data view, or nullptr for the data view.
+    void SetConsole(ConsoleView* console) { console_ = console; }
+    ConsoleView* Console() const { return console_; }
+
     void SetPaused(bool paused) { paused_ = paused; }
     bool IsPaused() const { return paused_; }
 
@@ -39,6 +46,7 @@ public:
 
 private:
     DataView& view_;
+    ConsoleView* console_ = nullptr;
     bool paused_ = false;
     ElapsedTime timing_;
 };

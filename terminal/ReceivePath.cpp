@@ -115,6 +115,12 @@ void ReceivePath::Continue()
 
 void ReceivePath::ShowChunk(const char* data, int size)
 {
+    if (ConsoleView* console = display_.Console()) {
+        // A terminal takes the bytes as they came, without labels, filter or hex form.
+        if (!display_.IsPaused())
+            console->Feed(data, static_cast<std::size_t>(size));
+        return;
+    }
     const TerminalOptions& options = Options();
     if (options.hexMode) {
         FormatHexBytes(data, size, text_);

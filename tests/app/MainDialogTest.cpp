@@ -37,7 +37,7 @@ TEST_F(MainDialogTest, EveryControlAndMenuCommandCarriesItsIdentifier)
             ID_OPTIONS_TRANSFER, ID_OPTIONS_VIEW, ID_APP_ABOUT})
         EXPECT_NE(window.findChild<QAction*>(ObjectName(id)), nullptr) << id;
     const QList<QAction*> menus = window.findChild<QMenuBar*>()->actions();
-    ASSERT_EQ(menus.size(), 5);
+    ASSERT_EQ(menus.size(), 6);
     EXPECT_EQ(menus[kDataMenuPosition]->text(), "&Data");
     EXPECT_FALSE(window.windowIcon().isNull());
 }

@@ -45,8 +45,8 @@ TEST(Settings, MissingFileGivesDefaultsAndSaveWritesTheKeysInOrder)
     ASSERT_TRUE(SaveSettings(path, loaded.stored, loaded.options));
     EXPECT_EQ(ReadFileBytes(path),
         "[Config]\nPORT=COM1\nFILE=noname.tcf\nVIEWRXTX=1\nVIEWCMDDATA=0\nVIEWCMDNUM=2\n"
-        "VIEWTXDATA=1\nVIEWHEX=1\nTXTIMEOUT=500\nTXBLOCKSIZE=256\n\n[Options]\nTypeAsText="
-        "0\nReconnect=1\n");
+        "VIEWTXDATA=1\nVIEWHEX=1\nTXTIMEOUT=500\nTXBLOCKSIZE=256\n"
+        "\n[Options]\nTypeAsText=0\nReconnect=1\nConsole=0\nConsoleBackspace=8\n");
 }
 
 TEST(Settings, PortNameRule)
@@ -152,6 +152,29 @@ TEST(Settings, RoundTripKeepsOtherSections)
     EXPECT_EQ(ini.ReadString("Config", "EXTRA", ""), "keep");
     EXPECT_EQ(ini.ReadString("Config", "TXTIMEOUT", ""), "-1294967296"); // "%d"
     EXPECT_EQ(readStored.ports, stored.ports);
+}
+
+TEST(Settings, ConsoleOptionsRules)
+{
+    const struct
+    {
+        const char* options;
+        uint8_t console;
+        uint8_t backspace;
+    } cases[] = {
+        {"", 0, 0x08}, {"Console=1\nConsoleBackspace=127\n", 1, 0x7F},
+        {"Console=2\nConsoleBackspace=8\n", 1, 0x08}, {"Console=no\nConsoleBackspace=7\n", 0, 0x08},
+        {"ConsoleBackspace=383\n", 0, 0x08}, // 127 + 256 is not DEL
+    };
+    TempDir dir;
+    const auto path = dir.File("ravelin.INI");
+    for (const auto& c : cases) {
+        WriteFileBytes(path, std::string("[Options]\n") + c.options);
+        Loaded loaded;
+        LoadSettings(path, loaded.stored, loaded.options);
+        EXPECT_EQ(loaded.options.console, c.console) << c.options;
+        EXPECT_EQ(loaded.options.consoleBackspace, c.backspace) << c.options;
+    }
 }
 
 TEST(Settings, TextThatWouldBreakTheFileIsSavedEmpty)

@@ -1,0 +1,75 @@
+// The main window's console view: a terminal that takes the data view's place when View >
+// Console is checked. The receive path feeds it the received bytes (DataDisplay::SetConsole);
+// what it sends goes to the port here.
+#include "app/MainDialog.h"
+
+#include "controls/ConsoleView.h"
+#include "controls/DataView.h"
+#include "resources/Ids.h"
+#include "settings/TerminalOptions.h"
+#include "terminal/DataDisplay.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+
+BackspaceCode StoredBackspace()
+{
+    return Options().consoleBackspace == kConsoleBackspaceDel ? BackspaceCode::Del
+                                                              : BackspaceCode::Bs;
+}
+
+} // namespace
+
+void MainDialog::CreateConsole()
+{
+    console_ = new ConsoleView(client_);
+    console_->setObjectName(ObjectName(IDC_CONSOLE_VIEW));
+    console_->hide();
+    console_->SetSink(
+        [this](const char* bytes, std::size_t size) { SendConsoleBytes(bytes, size); });
+}
+
+void MainDialog::CreateViewMenu()
+{
+    QMenu* view = menuBar_->addMenu(QStringLiteral("&View"));
+    QAction* console = view->addAction(QStringLiteral("&Console"));
+    console->setObjectName(ObjectName(ID_VIEW_CONSOLE));
+    console->setCheckable(true);
+    connect(console, &QAction::triggered, this, [this](bool checked) {
+        Options().console = checked ? 1 : 0;
+        ShowConsole(checked);
+    });
+    QAction* backspace = view->addAction(QStringLiteral("&Backspace Sends DEL"));
+    backspace->setObjectName(ObjectName(ID_VIEW_BACKSPACE_DEL));
+    backspace->setCheckable(true);
+    connect(backspace, &QAction::triggered, this, [this](bool checked) {
+        Options().consoleBackspace = checked ? kConsoleBackspaceDel : kConsoleBackspaceBs;
+        console_->SetBackspace(StoredBackspace());
+    });
+}
+
+void MainDialog::ShowConsole(bool on)
+{
+    console_->SetBackspace(StoredBackspace());
+    menuBar_->findChild<QAction*>(ObjectName(ID_VIEW_CONSOLE))->setChecked(on);
+    menuBar_->findChild<QAction*>(ObjectName(ID_VIEW_BACKSPACE_DEL))
+        ->setChecked(Options().consoleBackspace == kConsoleBackspaceDel);
+    display_->SetConsole(on ? console_ : nullptr);
+    QWidget* shown = on ? static_cast<QWidget*>(console_) : dataView_;
+    QWidget* hidden = on ? static_cast<QWidget*>(dataView_) : console_;
+    const bool hadFocus = hidden->hasFocus();
+    hidden->hide();
+    shown->show();
+    if (hadFocus || on)
+        shown->setFocus();
+}
+
+void MainDialog::SendConsoleBytes(const char* bytes, std::size_t size)
+{
+    // Sent as typed text; its echo into the data view is left out while the console is shown.
+    transmit_.SendTypedText(std::string_view(bytes, size));
+    ShowCounters();
+}

@@ -1,0 +1,131 @@
+#include "app/MainDialog.h"
+
+#include "controls/ConsoleView.h"
+#include "controls/DataView.h"
+#include "resources/Ids.h"
+#include "terminal/DataDisplay.h"
+#include "tests/app/MainDialogFixture.h"
+#include "tests/support/Pty.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+class MainDialogConsole : public MainDialogTest
+{
+protected:
+    // Settings that open the pty's slave as COM2, with extra lines of section Options.
+    void MapPty(const std::string& options = "")
+    {
+        ASSERT_TRUE(pty.IsValid());
+        WriteFileBytes(files.settingsFile,
+            "[Config]\nPORT=COM2\nVIEWHEX=0\n[Ports]\nCOM2=" + pty.SlavePath() + "\n[Options]\n"
+                + options);
+    }
+
+    std::string ViewText()
+    {
+        auto* view = Child<DataView>(IDC_DATA_VIEW);
+        std::string text;
+        for (int i = 0; i < view->LineCount(); ++i)
+            text += view->LineText(i) + "\n";
+        return text;
+    }
+
+    std::string Sent(std::size_t count)
+    {
+        const std::vector<uint8_t> bytes = pty.Receive(count, std::chrono::seconds(5));
+        return {bytes.begin(), bytes.end()};
+    }
+
+    ConsoleView* Console() { return Child<ConsoleView>(IDC_CONSOLE_VIEW); }
+    QString Counters() { return Child<QLineEdit>(IDC_COUNTERS)->text(); }
+
+    Pty pty;
+};
+
+// Console takes the data view's place; each view keeps its content across switches; the
+// capture file gets the bytes as they came and the counters count them; the choice is stored.
+TEST_F(MainDialogConsole, SwitchingKeepsBothViewsAndCaptureStaysRaw)
+{
+    MapPty();
+    MainDialog& window = Open();
+    ASSERT_TRUE(window.Port().IsOpen());
+    EXPECT_FALSE(Action(ID_VIEW_CONSOLE)->isChecked());
+    EXPECT_FALSE(Console()->isVisible());
+    ASSERT_TRUE(pty.Send("plain\r\n"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == "TX:0 RX:7"; }));
+    const std::string dataText = ViewText();
+    EXPECT_EQ(dataText, "RX: plain\n\n");
+
+    Action(ID_DATA_STORE_RX)->trigger();
+    Action(ID_VIEW_CONSOLE)->trigger();
+    EXPECT_TRUE(Console()->isVisible());
+    EXPECT_FALSE(Child<DataView>(IDC_DATA_VIEW)->isVisible());
+    const std::string stream = "\x1b[01;32muser@board\x1b[00m:~$ ls\r\n\x1b[01;34mbin\x1b[0m\r\n"
+                               "progress 10%\rprogress 99%\r\n\x1b[01;32muser@board\x1b[00m:~$ ";
+    ASSERT_TRUE(pty.Send(stream));
+    const QString counted = QStringLiteral("TX:0 RX:%1").arg(7 + stream.size());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == counted; })) << Counters().toStdString();
+    const ConsoleScreen& screen = Console()->Screen();
+    EXPECT_EQ(screen.LineText(0), "user@board:~$ ls");
+    EXPECT_EQ(screen.LineText(1), "bin");
+    EXPECT_EQ(screen.LineText(2), "progress 99%");
+    EXPECT_TRUE(screen.CellAt(0, 0).Has(ConsoleCell::kBold));
+    EXPECT_EQ(ViewText(), dataText) << "the data view is left as it was";
+
+    Action(ID_DATA_STORE_RX)->trigger();
+    EXPECT_EQ(ReadFileBytes(files.captureFile), stream);
+
+    Action(ID_VIEW_CONSOLE)->trigger();
+    EXPECT_TRUE(Child<DataView>(IDC_DATA_VIEW)->isVisible());
+    EXPECT_EQ(ViewText(), dataText);
+    Action(ID_VIEW_CONSOLE)->trigger();
+    EXPECT_EQ(screen.LineText(1), "bin");
+
+    window.close();
+    EXPECT_NE(ReadFileBytes(files.settingsFile).find("\nConsole=1\n"), std::string::npos);
+    Open();
+    EXPECT_TRUE(Action(ID_VIEW_CONSOLE)->isChecked());
+    EXPECT_TRUE(Console()->isVisible());
+}
+
+// Keys typed into the console go to the port as a terminal sends them, counted, and are not
+// echoed by the program; digits are typed, not hot keys; status lines stand on their own line.
+TEST_F(MainDialogConsole, KeysGoToThePortAndStatusLinesShow)
+{
+    MapPty("Console=1\nConsoleBackspace=127\n");
+    MainDialog& window = Open();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ConsoleView* console = Console();
+    ASSERT_TRUE(console->hasFocus());
+    QTest::keyClicks(console, "ls 1");
+    QTest::keyClick(console, Qt::Key_Backspace);
+    QTest::keyClick(console, Qt::Key_Return);
+    QTest::keyClick(console, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(console, Qt::Key_Up);
+    QTest::keyClick(console, Qt::Key_F1);
+    EXPECT_EQ(Sent(13), "ls 1\x7f\r\x03\x1b[A\x1bOP");
+    EXPECT_EQ(window.Counters().tx, 13u);
+    EXPECT_EQ(ViewText(), "\n") << "nothing of it in the data view";
+
+    ASSERT_TRUE(pty.Send("$ "));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return console->Screen().LineText(0) == "$"; }));
+    window.Display().AppendStatus("Break detected\n");
+    EXPECT_EQ(console->Screen().LineText(1), "Break detected");
+    EXPECT_EQ(console->Screen().CellAt(1, 0).fg, qRgb(0xFF, 0x10, 0x10));
+
+    Child<QLineEdit>(IDC_COMMAND_LINE)->setText("41 54"); // hex form
+    QTest::mouseClick(Child<QPushButton>(IDC_SEND_LINE), Qt::LeftButton);
+    EXPECT_EQ(Sent(2), "AT") << "the command line keeps sending";
+    EXPECT_EQ(ViewText(), "\n");
+
+    Action(ID_DATA_CLEAR)->trigger();
+    EXPECT_EQ(console->Screen().LineText(0), "");
+    EXPECT_EQ(Counters(), "");
+}
