@@ -735,7 +735,18 @@ void MainDialog::OnStoreRxData(bool checked)
         return;
     // The data folder is made only now, so that a program that never captures leaves none.
     MakeDirectories(PathDirectory(files_.captureFile));
-    capture_.Open(files_.captureFile);
+    if (!capture_.Open(files_.captureFile)) {
+        SetMenuCheck(kDataMenuPosition, ID_DATA_STORE_RX, 0);
+        ShowMessageWithDetails(
+            QString::fromLocal8Bit(("Error open " + capture_.Path() + " !").c_str()),
+            QString::fromLocal8Bit(FileErrorText(capture_.Error()).c_str()));
+    }
+}
+
+void MainDialog::CaptureStopped()
+{
+    SetMenuCheck(kDataMenuPosition, ID_DATA_STORE_RX, 0);
+    display_->AppendStatus(CaptureStoppedText(capture_).c_str());
 }
 
 void MainDialog::OnSaveDataFile()

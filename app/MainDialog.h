@@ -65,6 +65,8 @@ public:
     // Reads DSR, CD, RI and CTS into their indicators (CTS and RTS shown on with hardware
     // handshaking); a closed port clears them.
     void RefreshModemLines() override;
+    // Clears the Store Rx Data check mark and says in the data view why the capture stopped.
+    void CaptureStopped() override;
     // Set the output lines from their check boxes, then refresh the indicators.
     void ApplyDtr();
     void ApplyRts();

@@ -3,6 +3,8 @@
 #include "settings/SafeFile.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <unistd.h>
 
 namespace {
 
@@ -13,19 +15,41 @@ constexpr std::size_t kMaxLogLineBytes = 8000;
 bool CaptureFile::Open(const std::string& path)
 {
     Close();
-    file_.reset(std::fopen(path.c_str(), "wb"));
-    return file_ != nullptr;
+    path_ = path;
+    size_ = 0;
+    error_ = 0;
+    fd_.Reset(CreateRegularFile(path, error_));
+    return IsOpen();
 }
 
 void CaptureFile::Close()
 {
-    file_.reset();
+    fd_.Reset();
 }
 
-void CaptureFile::Write(const char* data, std::size_t size)
+bool CaptureFile::Write(const char* data, std::size_t size)
 {
-    if (file_)
-        std::fwrite(data, 1, size, file_.get());
+    while (IsOpen() && size > 0) {
+        const auto n = write(fd_.Get(), data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error_ = n < 0 ? errno : EIO;
+            Close();
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+        size_ += static_cast<uint64_t>(n);
+    }
+    return true;
+}
+
+std::string CaptureStoppedText(const CaptureFile& capture)
+{
+    return "Store Rx Data stopped: error write " + capture.Path() + " ("
+        + FileErrorText(capture.Error()) + "); the file holds " + std::to_string(capture.Size())
+        + " bytes\n";
 }
 
 LogFileResult WriteLogFile(const std::string& path, const std::vector<std::string>& lines)

@@ -1,36 +1,50 @@
 #pragma once
 
-#include <cstdio>
-#include <memory>
+#include "serial/platform/UniqueFd.h"
+
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 // The capture file of "Store Rx Data": the received byte stream exactly as read from the
-// port, without labels or stamps. A capture that could not be created writes nothing at all.
+// port, without labels or stamps. Each chunk goes to the file with one write(2) and no buffer
+// of ours, so the file holds every byte received as soon as the receive handler has it, and a
+// program that is killed loses nothing. A capture that could not be created writes nothing
+// at all; one whose write failed stops.
 class CaptureFile
 {
 public:
-    // Starts a new capture at path, emptying the file; false when it cannot be created.
+    // Starts a new capture at path, emptying the file. False when it cannot be created (also
+    // for a symbolic link, a FIFO or a device at path); Error() then tells why.
     bool Open(const std::string& path);
 
-    // Ends the capture; every byte written so far is in the file afterwards.
+    // Ends the capture.
     void Close();
 
-    bool IsOpen() const { return file_ != nullptr; }
+    bool IsOpen() const { return fd_.IsValid(); }
 
-    // Appends size bytes; does nothing when no capture is open.
-    void Write(const char* data, std::size_t size);
+    // Appends size bytes; does nothing when no capture is open. False when the write failed:
+    // the capture is then closed, and Error() and Size() tell why and what the file holds.
+    bool Write(const char* data, std::size_t size);
+
+    const std::string& Path() const { return path_; }
+    // Why the last Open or Write failed: an error code of settings/SafeFile.h.
+    int Error() const { return error_; }
+    // Bytes written to the file by the latest capture.
+    uint64_t Size() const { return size_; }
 
 private:
-    struct Closer
-    {
-        void operator()(std::FILE* file) const { std::fclose(file); }
-    };
-    std::unique_ptr<std::FILE, Closer> file_;
+    UniqueFd fd_;
+    std::string path_;
+    int error_ = 0;
+    uint64_t size_ = 0;
 };
 
-enum class LogFileResult
-{
+// The status line for a capture whose write failed: the file, the reason and its size.
+std::string CaptureStoppedText(const CaptureFile& capture);
+
+enum class LogFileResult {
     Written,
     NotCreated, // nothing was written
     NotWritten, // a write failed; the file at path is as it was

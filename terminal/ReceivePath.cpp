@@ -84,7 +84,8 @@ void ReceivePath::Read(Clock::time_point deadline)
         if (count == 0)
             break;
         ShowChunk(buffer.data(), static_cast<int>(count));
-        capture_.Write(buffer.data(), count);
+        if (!capture_.Write(buffer.data(), count))
+            window_.CaptureStopped();
         counters_.rx += count;
         // Stamped with the arrival of the chunk's first byte, however late the window reads it.
         if (options.measureDelays != 0)

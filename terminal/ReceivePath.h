@@ -25,6 +25,9 @@ public:
     virtual ~ReceiveWindow() = default;
     virtual void RefreshModemLines() = 0;
     virtual void ShowCounters() = 0;
+    // A write to the capture file failed and the capture has stopped; the capture file tells
+    // why.
+    virtual void CaptureStopped() = 0;
 };
 
 // The main window's handler of the port notification: status lines for line events, then the

@@ -6,6 +6,7 @@
 #include "resources/Ids.h"
 #include "serial/platform/VirtualDevice.h"
 #include "tests/app/MainDialogFixture.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/Pty.h"
 
 #include <QCheckBox>
@@ -85,6 +86,7 @@ TEST_F(MainDialogPortTest, PtyDataIsShownCountedAndCapturedAlsoWhileStopped)
     ASSERT_TRUE(pty.Send("AB\r"));
     ASSERT_TRUE(WaitUntil([&] { return Counters() == "TX:0 RX:3"; })) << Counters().toStdString();
     EXPECT_EQ(ViewText(), "RX: 41 42 0D \n\n");
+    EXPECT_EQ(ReadFileBytes(files.captureFile), "AB\r"); // in the file while capture goes on
 
     Action(ID_DATA_HEX_MODE)->trigger();
     Action(ID_DATA_ASCII_FILTER)->trigger();
@@ -132,6 +134,48 @@ TEST_F(MainDialogPortTest, TimeStampsTellWhenBytesArrivedNotWhenTheWindowGotToTh
     // Generous bounds: the reader thread may take either burst late on a busy machine.
     EXPECT_GT(seconds, 0.5 * 0.150) << text;
     EXPECT_LT(seconds, 2.0) << text;
+}
+
+TEST_F(MainDialogPortTest, CaptureThatCannotWriteStopsAndSaysWhy)
+{
+    Pty pty;
+    ASSERT_TRUE(pty.IsValid());
+    MapPort("COM2", pty.SlavePath(), "VIEWHEX=0\n");
+    Open();
+    Options().showRxTx = 0;
+
+    // A link planted at the capture file's place is not followed.
+    const std::string victim = dir.File("victim");
+    WriteFileBytes(victim, "keep");
+    std::filesystem::create_symlink(victim, files.captureFile);
+    Action(ID_DATA_STORE_RX)->trigger();
+    EXPECT_FALSE(Action(ID_DATA_STORE_RX)->isChecked());
+    ASSERT_EQ(messages.texts.size(), 1);
+    EXPECT_EQ(messages.texts[0].toStdString(), "Error open " + files.captureFile + " !");
+    EXPECT_EQ(messages.details[0], "Too many levels of symbolic links");
+    EXPECT_EQ(ReadFileBytes(victim), "keep");
+
+    // A full disk stops the capture with what fitted in the file, said once.
+    std::filesystem::remove(files.captureFile);
+    Action(ID_DATA_STORE_RX)->trigger();
+    ASSERT_TRUE(Action(ID_DATA_STORE_RX)->isChecked());
+    const std::string stream(3000, 'x');
+    {
+        FileSizeLimit full(1000);
+        ASSERT_TRUE(pty.Send(stream));
+        ASSERT_TRUE(WaitUntil([&] { return Counters() == "TX:0 RX:3000"; }));
+    }
+    EXPECT_FALSE(Action(ID_DATA_STORE_RX)->isChecked());
+    // The status line follows the chunk whose write failed; the reception goes on.
+    std::string shown = ViewText();
+    const std::string status = "Store Rx Data stopped: error write " + files.captureFile
+        + " (File too large); the file holds 1000 bytes\n";
+    const auto at = shown.find(status);
+    ASSERT_NE(at, std::string::npos);
+    shown.erase(at, status.size());
+    EXPECT_TRUE(shown == stream + "\n") << "the status line is shown once among the data";
+    EXPECT_EQ(ReadFileBytes(files.captureFile), std::string(1000, 'x'));
+    EXPECT_EQ(messages.texts.size(), 1);
 }
 
 TEST_F(MainDialogPortTest, KeysTypedInTheDataViewGoToThePort)

@@ -83,6 +83,7 @@ class CountingWindow : public ReceiveWindow
 public:
     void RefreshModemLines() override { }
     void ShowCounters() override { ++shown; }
+    void CaptureStopped() override { }
     int shown = 0;
 };
 

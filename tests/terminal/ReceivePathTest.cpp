@@ -58,6 +58,7 @@ class FakeWindow : public ReceiveWindow
 public:
     void RefreshModemLines() override { ++refreshes; }
     void ShowCounters() override { ++counterShows; }
+    void CaptureStopped() override { }
     int refreshes = 0;
     int counterShows = 0;
 };
