@@ -210,6 +210,8 @@ void MainDialog::CreateMenu()
         &MainDialog::OnPortSelect);
     connect(AddAction(options, ID_OPTIONS_PORT_SETTINGS, "Port &Settings..."), &QAction::triggered,
         this, &MainDialog::OnPortSettings);
+    connect(AddAction(options, ID_OPTIONS_DEVICES, "&Devices..."), &QAction::triggered, this,
+        [this] { OnDevices(this); });
     options->addSeparator();
     connect(AddAction(options, ID_OPTIONS_TRANSFER, "&Transfer"), &QAction::triggered, this,
         &MainDialog::OnTransferOptions);
@@ -796,6 +798,7 @@ void MainDialog::OnPortSelect()
     const uint32_t rememberedRate
         = oldRate == 0 || oldRate == -1 ? kDefaultBaudRate : static_cast<uint32_t>(oldRate);
     PortSelectDialog dialog(portName_, this);
+    dialog.SetDevicesCommand([this](QWidget* parent) { OnDevices(parent); });
     if (dialog.exec() != QDialog::Accepted)
         return;
     // The user chose a port: a lost one is no longer waited for.

@@ -182,6 +182,9 @@ private:
     // Opens the lost port's device again when it is back, as it was set.
     void TryReconnect();
     void OnReconnect(bool checked);
+    // Options > Devices... and Port Select's "Devices...": the device map dialog over parent;
+    // OK writes [Ports] and applies the map, reopening the port when its own entry changed.
+    void OnDevices(QWidget* parent);
 
     void OnStopRun();
     void OnLineModeClicked();

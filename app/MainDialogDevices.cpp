@@ -2,11 +2,13 @@
 // open is reported and, while Options > Reconnect is checked, opened again when it comes back.
 #include "app/MainDialog.h"
 
+#include "dialogs/DeviceMapDialog.h"
 #include "resources/Ids.h"
 #include "serial/DeviceDescription.h"
 #include "serial/DeviceMap.h"
 #include "serial/DeviceWatcher.h"
 #include "serial/OpenFailureReason.h"
+#include "settings/Settings.h"
 #include "settings/TerminalOptions.h"
 #include "terminal/DataDisplay.h"
 
@@ -109,4 +111,40 @@ void MainDialog::OnReconnect(bool checked)
     } else {
         reconnectTimer_->stop();
     }
+}
+
+void MainDialog::OnDevices(QWidget* parent)
+{
+    DeviceMapDialog dialog(parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const std::optional<unsigned> number = PortNumber(portName_);
+    const auto deviceOfPort
+        = [&number] { return number ? PortDevices()[*number - 1] : std::string(); };
+    const std::string before = deviceOfPort();
+    SavePortMap(files_.settingsFile, dialog.Entries());
+    LoadPortEntries(dialog.Entries());
+    if (deviceWatcher_)
+        WatchMappedFolders();
+    if (!number || deviceOfPort() == before || (!port_.IsOpen() && !lost_))
+        return;
+
+    // The port's own entry changed: it is opened on its new device, set as it was.
+    std::optional<PortState> state = port_.SavedState();
+    if (!state && lost_)
+        state = lost_->state;
+    lost_.reset();
+    reconnectTimer_->stop();
+    port_.Close();
+    if (OpenPort() == 0) {
+        if (state)
+            port_.RestoreState(*state);
+        ShowPortName(portName_);
+    } else {
+        ShowPortName("-");
+    }
+    ShowBaudRate();
+    CurrentHandshaking() = port_.IsOpen() ? port_.GetHandshaking() : 0;
+    UpdateHandshakeControls();
+    RefreshModemLines();
 }

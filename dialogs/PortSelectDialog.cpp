@@ -4,15 +4,24 @@
 #include "resources/Ids.h"
 #include "serial/ComPort.h"
 #include "serial/DeviceMap.h"
+#include "serial/PortSurvey.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
 
 #include <cstdlib>
 
 namespace {
 
 constexpr int kPortCount = 20;
+
+// Dialog units: the device texts widen the template's two columns of buttons.
+constexpr int kDialogWidth = 440;
+constexpr int kColumnWidth = 213; // a button and its device text
+constexpr int kButtonWidth = 50;
+constexpr int kDeviceTextWidth = kColumnWidth - kButtonWidth - 6;
 
 // The template lines of the twenty buttons, two columns of ten, the last two of each column set
 // slightly apart; texts receives the texts that the lines point to.
@@ -26,8 +35,8 @@ std::vector<ControlSpec> PortButtonSpecs(std::vector<std::string>& texts)
         // Access keys for COM1 to COM10 only, as the template has them.
         const std::string number = std::to_string(n);
         texts.push_back(n < 10 ? "COM &" + number : n == 10 ? "COM 1&0" : "COM " + number);
-        specs.push_back({IDC_PORT_COM1 + n - 1, texts.back().c_str(), n <= 10 ? 15 : 79,
-            kRowY[(n - 1) % 10], 52, 10});
+        specs.push_back({IDC_PORT_COM1 + n - 1, texts.back().c_str(),
+            n <= 10 ? 15 : 15 + kColumnWidth, kRowY[(n - 1) % 10], kButtonWidth, 10});
     }
     return specs;
 }
@@ -60,13 +69,35 @@ PortSelectDialog::PortSelectDialog(
 {
     setObjectName(ObjectName(IDD_PORT_SELECT));
     setWindowTitle(QStringLiteral("COM port selection"));
-    SetDialogSize(this, 140, 155);
+    SetDialogSize(this, kDialogWidth, 155);
 
-    auto* box = AddControl<QGroupBox>(this, this, {0, "COM port", 7, 7, 129, 121});
+    auto* box = AddControl<QGroupBox>(this, this, {0, "COM port", 7, 7, kDialogWidth - 14, 121});
     std::vector<std::string> texts;
-    AddRadios(ports_, box, this, PortButtonSpecs(texts));
+    const std::vector<ControlSpec> specs = PortButtonSpecs(texts);
+    AddRadios(ports_, box, this, specs);
+    for (const ControlSpec& spec : specs) {
+        auto* device = AddControl<QLabel>(box, this,
+            {IDC_PORT_DEVICE1 + spec.id - IDC_PORT_COM1, "", spec.x + kButtonWidth + 2, spec.y,
+                kDeviceTextWidth, spec.height});
+        device->setEnabled(false); // drawn in the quieter disabled colour
+        devices_.push_back(device);
+    }
 
-    AddDialogButton(this, {IDOK, "OK", 45, 134, 50, 14});
+    devicesButton_
+        = AddControl<QPushButton>(this, this, {IDC_PORT_DEVICES, "&Devices...", 7, 134, 60, 14});
+    devicesButton_->setAutoDefault(false);
+    devicesButton_->setEnabled(false);
+    connect(devicesButton_, &QPushButton::clicked, this, [this] {
+        devicesCommand_(this);
+        LabelPorts();
+    });
+    AddDialogButton(this, {IDOK, "OK", (kDialogWidth - 50) / 2, 134, 50, 14});
+}
+
+void PortSelectDialog::SetDevicesCommand(DevicesFunction command)
+{
+    devicesCommand_ = std::move(command);
+    devicesButton_->setEnabled(static_cast<bool>(devicesCommand_));
 }
 
 int PortSelectDialog::PreselectionFor(const std::string& portName)
@@ -92,15 +123,21 @@ void PortSelectDialog::LabelPorts()
     const ProbeFunction probe
         = probe_ ? probe_ : [&prober](const std::string& name) { return prober.Probe(name); };
     const std::vector<std::string> devices = PortDevices();
+    const SystemRoots roots = CurrentSystemRoots();
     for (int n = 1; n <= kPortCount; ++n) {
         QAbstractButton* button = ports_.button(n - 1);
         const std::string name = "COM" + std::to_string(n);
         const int32_t result = probe(name);
         const char* suffix = n == selectedIndex_ + 1 ? "" : ProbeSuffix(result);
         button->setText(QString::fromStdString(name) + QLatin1String(suffix));
-        const bool hasDevice = n <= static_cast<int>(devices.size()) && !devices[n - 1].empty();
-        button->setToolTip(
-            hasDevice ? QString::fromStdString(devices[n - 1]) : QStringLiteral("No device"));
+        const std::string device = n <= static_cast<int>(devices.size()) ? devices[n - 1] : "";
+        const QString summary
+            = QString::fromStdString(PortSummary(SurveyPort(device, result, roots)));
+        QLabel* label = devices_[static_cast<size_t>(n - 1)];
+        label->setText(label->fontMetrics().elidedText(summary, Qt::ElideMiddle, label->width()));
+        const QString tip = device.empty() ? QStringLiteral("No device") : summary;
+        button->setToolTip(tip);
+        label->setToolTip(tip);
     }
 }
 

@@ -87,6 +87,17 @@ constexpr int IDCANCEL = 2;
 // Port selection, template 138: the radio of COMn is IDC_PORT_COM1 + n - 1, n = 1..20
 constexpr int IDD_PORT_SELECT = 138;
 constexpr int IDC_PORT_COM1 = 1201;
+// The device of COMn beside its radio: IDC_PORT_DEVICE1 + n - 1; the button to the device map.
+constexpr int IDC_PORT_DEVICE1 = 1701;
+constexpr int IDC_PORT_DEVICES = 1700;
+// Device map dialog: the twenty COM numbers with their devices
+constexpr int IDD_DEVICE_MAP = 170;
+constexpr int IDC_DEVMAP_TABLE = 1750; // rows COM1..COM20: port, device, description, state
+constexpr int IDC_DEVMAP_FOUND = 1751; // devices found on the system
+constexpr int IDC_DEVMAP_ASSIGN = 1752; // puts the found device into the selected row
+constexpr int IDC_DEVMAP_BROWSE = 1753; // chooses a device path in a file dialog
+constexpr int IDC_DEVMAP_CLEAR = 1754; // empties the selected row
+constexpr int IDC_DEVMAP_NOTE = 1755; // what a refused path is refused for
 // Port settings sheet, page "Settings", template 130
 constexpr int IDD_PORT_SETTINGS = 130;
 constexpr int IDC_BAUD_GROUP = 1300;

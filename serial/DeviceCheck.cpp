@@ -99,15 +99,15 @@ DeviceCheck CheckDevice(const std::string& path, const SystemRoots& roots)
     return {DeviceKind::NotTerminal, number};
 }
 
-std::string RefusalReason(DeviceKind kind)
+std::string RefusalText(DeviceKind kind)
 {
     switch (kind) {
     case DeviceKind::Missing:
-        return "it does not exist";
+        return "missing";
     case DeviceKind::NotTerminal:
-        return "it is not a terminal device";
+        return "not a terminal device";
     case DeviceKind::Console:
-        return "it is the system console";
+        return "the system console";
     case DeviceKind::Terminal:
     case DeviceKind::PseudoTerminal:
         break;

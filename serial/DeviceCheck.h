@@ -31,9 +31,9 @@ inline bool IsOpenable(DeviceKind kind)
     return kind == DeviceKind::Terminal || kind == DeviceKind::PseudoTerminal;
 }
 
-// Why a path cannot be a port, for messages: "it does not exist", "it is not a terminal
-// device", "it is the system console"; empty for the openable kinds.
-std::string RefusalReason(DeviceKind kind);
+// Why a path cannot be a port, for messages: "missing", "not a terminal device", "the system
+// console"; empty for the openable kinds.
+std::string RefusalText(DeviceKind kind);
 
 // The names (below the device folder) of the devices the kernel uses as its console.
 std::vector<std::string> ConsoleNames(const SystemRoots& roots);

@@ -211,6 +211,14 @@ std::vector<DeviceMap::Found> DeviceMap::FindDevices() const
     return found;
 }
 
+std::vector<std::string> DeviceMap::SystemDevices() const
+{
+    std::vector<std::string> paths;
+    for (const Found& device : FindDevices())
+        paths.push_back(device.path);
+    return paths;
+}
+
 bool DeviceMap::IsMapped(const Found& device) const
 {
     const std::string real = Canonical(device.node);
@@ -326,6 +334,13 @@ std::vector<std::string> PortDevices()
     for (unsigned n = DeviceMap::kFirstPort; n <= DeviceMap::kLastPort; ++n)
         devices.push_back(map.DeviceFor(n));
     return devices;
+}
+
+std::vector<std::string> FoundDevices()
+{
+    ProcessMap& process = TheMap();
+    std::lock_guard<std::mutex> lock(process.mutex);
+    return process.Current().SystemDevices();
 }
 
 void SetSystemRoots(SystemRoots roots)

@@ -45,6 +45,9 @@ public:
     // empty when n names no device.
     std::string DeviceFor(unsigned n) const;
 
+    // The system's serial devices as Refresh finds them (by-id link or node path), in order.
+    std::vector<std::string> SystemDevices() const;
+
     // The assignments to write back to [Ports]: loaded and discovered ones, without the loopback
     // plug's automatic places.
     const std::map<unsigned, std::string>& Entries() const { return entries_; }
@@ -85,6 +88,9 @@ std::map<unsigned, std::string> PortEntries();
 
 // For COM1..COM20 (index 0..19) the device each stands for, empty when none.
 std::vector<std::string> PortDevices();
+
+// The serial devices found on the system now (by-id link or node path).
+std::vector<std::string> FoundDevices();
 
 // Points the process-wide map, and every port's device checks, at other roots (tests use fake
 // trees); the map's entries are dropped.

@@ -11,8 +11,10 @@ std::string OpenFailureReason(const std::string& device, uint32_t error, const S
 {
     const bool isPath = !device.empty() && device[0] == '/';
     switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-        return isPath ? RefusalReason(CheckDevice(device, roots).kind) : "it does not exist";
+    case ERROR_FILE_NOT_FOUND: {
+        const DeviceKind kind = isPath ? CheckDevice(device, roots).kind : DeviceKind::Missing;
+        return kind == DeviceKind::Missing ? "it does not exist" : "it is " + RefusalText(kind);
+    }
     case ERROR_ACCESS_DENIED: {
         if (isPath) {
             const DeviceCheck check = CheckDevice(device, roots);

@@ -2,6 +2,7 @@
 #include "app/TerminationRequest.h"
 
 #include "controls/DataView.h"
+#include "dialogs/DeviceMapDialog.h"
 #include "dialogs/PortSelectDialog.h"
 #include "resources/Ids.h"
 #include "serial/platform/VirtualDevice.h"
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTableWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -540,4 +542,33 @@ TEST_F(MainDialogPortTest, PortSelectReopensKeepingTheBaudRate)
     EXPECT_EQ(window.Port().GetDataBits(), 7);
     EXPECT_EQ(window.Port().GetParity(), NOPARITY);
     EXPECT_EQ(window.Port().GetStopBits(), ONESTOPBIT);
+}
+
+TEST_F(MainDialogPortTest, DeviceMapWritesPortsAtOnceAndMovesTheOpenPortToItsNewDevice)
+{
+    Pty first;
+    Pty second;
+    ASSERT_TRUE(first.IsValid() && second.IsValid());
+    MapPort("COM3", first.SlavePath());
+    MainDialog& window = Open();
+    ASSERT_TRUE(window.Port().IsOpen());
+    ASSERT_EQ(window.Port().SetLineParameters(19200, 8, NOPARITY, ONESTOPBIT), 0u);
+
+    QTimer::singleShot(0, [&second] {
+        auto* dialog = qobject_cast<DeviceMapDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* table = dialog->findChild<QTableWidget*>(ObjectName(IDC_DEVMAP_TABLE));
+        table->item(2, 1)->setText(QString::fromStdString(second.SlavePath()));
+        dialog->accept();
+    });
+    Action(ID_OPTIONS_DEVICES)->trigger();
+
+    EXPECT_NE(
+        ReadFileBytes(files.settingsFile).find("COM3=" + second.SlavePath()), std::string::npos);
+    ASSERT_TRUE(window.Port().IsOpen());
+    EXPECT_EQ(Label(IDC_COM_LABEL), "COM3");
+    EXPECT_EQ(window.Port().GetBaudRate(), 19200);
+    ASSERT_TRUE(second.Send("xy"));
+    ASSERT_TRUE(WaitUntil([&] { return Counters() == "TX:0 RX:2"; }));
+    EXPECT_TRUE(messages.boxes.isEmpty());
 }

@@ -1,6 +1,8 @@
 #include "dialogs/PortSelectDialog.h"
+#include "serial/ComPort.h"
 #include "serial/DeviceMap.h"
 #include "tests/dialogs/DialogDriver.h"
+#include "tests/support/OtherProgram.h"
 #include "tests/support/Pty.h"
 #include "tests/support/TempDir.h"
 
@@ -8,9 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
+#include <QLabel>
+#include <QPushButton>
+
+#include <memory>
 
 #include <map>
 #include <string>
@@ -24,8 +27,9 @@ QString Label(QWidget& dialog, int n)
 }
 
 // COM1..COM20 mapped to test devices only: COM1 and COM3 free ptys, COM2 a pty that another
-// holder has locked, COM5 a free pty that the dialog preselects, COM7 a directory (no terminal
-// device: missing), every other number a path that does not exist.
+// program has locked, COM5 a free pty that the dialog preselects, COM7 a directory (no terminal
+// device: missing), COM20 the loopback plug that a port of this program holds, every other
+// number a path that does not exist.
 class PortSelectWithDevices : public ::testing::Test
 {
 protected:
@@ -42,25 +46,22 @@ protected:
         entries[3] = free3_.SlavePath();
         entries[5] = current5_.SlavePath();
         entries[7] = folder_.Path();
+        entries[20] = "loopback";
         LoadPortEntries(entries);
 
-        holder_ = ::open(held2_.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        ASSERT_GE(holder_, 0);
-        ASSERT_EQ(::flock(holder_, LOCK_EX | LOCK_NB), 0);
+        holder_ = std::make_unique<OtherProgram>(held2_.SlavePath(), OtherProgram::Hold::Flock);
+        ASSERT_TRUE(holder_->IsReady());
+        ASSERT_EQ(loopback_.Open("loopback", 2048, 2048), 0u);
     }
-    void TearDown() override
-    {
-        if (holder_ >= 0)
-            ::close(holder_);
-        LoadPortEntries({});
-    }
+    void TearDown() override { LoadPortEntries({}); }
 
     Pty free1_;
     Pty held2_;
     Pty free3_;
     Pty current5_;
     TempDir folder_;
-    int holder_ = -1;
+    std::unique_ptr<OtherProgram> holder_;
+    CComPort loopback_;
 };
 
 TEST_F(PortSelectWithDevices, LabelsTellFreeUsedAndMissingPorts)
@@ -76,16 +77,24 @@ TEST_F(PortSelectWithDevices, LabelsTellFreeUsedAndMissingPorts)
     expected[1] += " +";
     expected[2] += " (used)";
     expected[3] += " +";
+    expected[20] += " (used)";
     for (int n = 1; n <= 20; ++n)
         EXPECT_EQ(Label(dialog, n), expected[n]) << n;
 
-    // Each button tells which device its number stands for.
-    const auto tip = [&](int n) {
-        return Find<QRadioButton>(dialog, IDC_PORT_COM1 + n - 1)->toolTip().toStdString();
+    // Beside each button: its device, what it is, and why it cannot be opened (shortened in
+    // the middle to fit, whole in the tool tip).
+    const auto device = [&](int n) {
+        auto* label = Find<QLabel>(dialog, IDC_PORT_DEVICE1 + n - 1);
+        EXPECT_FALSE(label->text().isEmpty()) << n;
+        return label->toolTip().toStdString();
     };
-    EXPECT_EQ(tip(1), free1_.SlavePath());
-    EXPECT_EQ(tip(5), current5_.SlavePath());
-    EXPECT_EQ(tip(9), folder_.File("missing-COM9"));
+    const std::string holder = "otherprog (" + std::to_string(holder_->Pid()) + ")";
+    EXPECT_EQ(device(1), free1_.SlavePath() + "; pseudo-terminal");
+    EXPECT_EQ(device(2), held2_.SlavePath() + "; pseudo-terminal; in use by " + holder);
+    EXPECT_EQ(device(5), current5_.SlavePath() + "; pseudo-terminal");
+    EXPECT_EQ(device(7), folder_.Path() + "; not a terminal device");
+    EXPECT_EQ(device(9), folder_.File("missing-COM9") + "; missing");
+    EXPECT_EQ(device(20), "loopback plug; open in Ravelin");
 
     // Confirming without a change returns the preselected port.
     EXPECT_TRUE(IsChecked(dialog, IDC_PORT_COM1 + 4));
@@ -139,6 +148,25 @@ TEST(PortSelect, EscapeAndCloseBoxCancelWithoutAName)
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
         EXPECT_EQ(dialog.SelectedPort(), "");
     }
+}
+
+TEST_F(PortSelectWithDevices, DevicesButtonRunsTheDeviceMapAndLooksAgain)
+{
+    PortSelectDialog dialog("COM1", nullptr);
+    auto* button = Find<QPushButton>(dialog, IDC_PORT_DEVICES);
+    EXPECT_FALSE(button->isEnabled()) << "no command, no button";
+    QWidget* parent = nullptr;
+    dialog.SetDevicesCommand([&](QWidget* owner) {
+        parent = owner;
+        LoadPortEntries({{9, free3_.SlavePath()}});
+    });
+    dialog.show();
+    EXPECT_EQ(Label(dialog, 9), "COM9");
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(parent, &dialog);
+    EXPECT_EQ(Label(dialog, 9), "COM9 +");
+    EXPECT_EQ(Find<QLabel>(dialog, IDC_PORT_DEVICE1 + 8)->text().toStdString(),
+        free3_.SlavePath() + "; pseudo-terminal");
 }
 
 } // namespace

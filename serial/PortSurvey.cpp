@@ -1,0 +1,84 @@
+#include "serial/PortSurvey.h"
+
+#include "serial/DeviceCheck.h"
+#include "serial/DeviceMap.h"
+#include "serial/PortHolder.h"
+
+#include <cctype>
+#include <optional>
+
+namespace {
+
+std::string UnusableState(const std::string& device, const SystemRoots& roots)
+{
+    if (device.empty() || device[0] != '/')
+        return "missing";
+    const std::string refusal = RefusalText(CheckDevice(device, roots).kind);
+    return refusal.empty() ? "missing" : refusal;
+}
+
+} // namespace
+
+PortSurvey SurveyPort(const std::string& device, int32_t probe, const SystemRoots& roots)
+{
+    PortSurvey survey;
+    survey.device = device;
+    if (device.empty())
+        return survey;
+    survey.description = DescribeDevice(device, roots);
+    switch (probe) {
+    case 0:
+        survey.state = "free";
+        break;
+    case 1:
+        survey.state = UnusableState(device, roots);
+        break;
+    case 2: {
+        std::optional<PortHolder> holder;
+        if (device[0] == '/')
+            holder = FindPortHolder(device, CheckDevice(device, roots).number, roots);
+        // Nobody else has it: a port of this program holds it.
+        survey.state = holder ? "in use by " + holder->Text() : "open in Ravelin";
+        break;
+    }
+    default:
+        survey.state = "no permission";
+        break;
+    }
+    return survey;
+}
+
+std::string PortSummary(const PortSurvey& survey)
+{
+    if (survey.device.empty())
+        return {};
+    const DeviceDescription& description = survey.description;
+    std::string text;
+    const auto add = [&text](const std::string& part) {
+        if (part.empty())
+            return;
+        if (!text.empty())
+            text += "; ";
+        text += part;
+    };
+    if (survey.device != kLoopbackDevice)
+        add(description.byId.empty() ? survey.device
+                                     : description.byId.substr(description.byId.rfind('/') + 1));
+    add(description.text);
+    if (survey.state != "free")
+        add(survey.state);
+    return text;
+}
+
+std::string MapEntryRefusal(const std::string& value, const SystemRoots& roots)
+{
+    std::string lower = value;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (value.empty() || lower == kLoopbackDevice || value.rfind(kVirtualDevicePrefix, 0) == 0)
+        return {};
+    if (value[0] != '/')
+        return "not an absolute path";
+    const DeviceKind kind = CheckDevice(value, roots).kind;
+    return kind == DeviceKind::Missing ? std::string() : RefusalText(kind);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "serial/DeviceDescription.h"
+#include "serial/SystemRoots.h"
+
+#include <cstdint>
+#include <string>
+
+// What the port dialogs tell about one COM number: its device, what that device is, and whether
+// it can be opened, and if not, why or who holds it.
+struct PortSurvey
+{
+    std::string device; // as mapped; empty when the number names no device
+    DeviceDescription description;
+    // "free", "in use by minicom (1234)", "open in Ravelin", "missing", "not a terminal device",
+    // "the system console", "no permission"; empty when the number names no device.
+    std::string state;
+};
+
+// Surveys device with the answer of a port probe for it (0 free, 1 missing, 2 in use, -1 other
+// failure). Reads the file system and /proc; opens nothing.
+PortSurvey SurveyPort(const std::string& device, int32_t probe, const SystemRoots& roots);
+
+// One line for a port chooser: the device's stable name (by-id link, else its path), its
+// description and its state when it is not free, "; "-separated. Empty for no device.
+std::string PortSummary(const PortSurvey& survey);
+
+// Why value cannot be a [Ports] entry, or empty when it can: a device path that exists must be a
+// terminal device ("not a terminal device", "the system console"); a path that does not exist
+// yet, "loopback" and "virtual:<name>" are accepted; anything else is "not an absolute path".
+std::string MapEntryRefusal(const std::string& value, const SystemRoots& roots);
