@@ -437,12 +437,18 @@ void MainDialog::Destroy()
     deviceNotifier_.reset();
     deviceWatcher_.reset();
     capture_.Close();
+    SaveAllSettings();
+    commands_.commands.Clear();
+    port_.Close();
+}
+
+void MainDialog::SaveAllSettings()
+{
+    // A settings file that could not be read is never overwritten.
     if (settingsReadError_ == 0) {
         SaveSettings(files_.settingsFile,
             StoredSettings {portName_, commands_.filePath, PortEntries()}, Options());
     }
-    commands_.commands.Clear();
-    port_.Close();
 }
 
 void MainDialog::ReportUnreadableSettings()

@@ -123,6 +123,8 @@ private:
 
     void Initialize();
     void Destroy();
+    // Writes the settings file with the window's state and the device map.
+    void SaveAllSettings();
     // Opens portName_, showing the error message when it fails.
     uint32_t OpenPort();
     // Opens the port by name (a COM name or a device path) with the window as its target.

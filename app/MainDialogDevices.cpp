@@ -122,8 +122,8 @@ void MainDialog::OnDevices(QWidget* parent)
     const auto deviceOfPort
         = [&number] { return number ? PortDevices()[*number - 1] : std::string(); };
     const std::string before = deviceOfPort();
-    SavePortMap(files_.settingsFile, dialog.Entries());
     LoadPortEntries(dialog.Entries());
+    SaveAllSettings();
     if (deviceWatcher_)
         WatchMappedFolders();
     if (!number || deviceOfPort() == before || (!port_.IsOpen() && !lost_))
