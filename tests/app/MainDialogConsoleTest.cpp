@@ -8,6 +8,7 @@
 #include "tests/support/Pty.h"
 
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
@@ -128,4 +129,49 @@ TEST_F(MainDialogConsole, KeysGoToThePortAndStatusLinesShow)
     Action(ID_DATA_CLEAR)->trigger();
     EXPECT_EQ(console->Screen().LineText(0), "");
     EXPECT_EQ(Counters(), "");
+}
+
+// The whole screen's text, a line feed after each row.
+std::string ScreenText(const ConsoleScreen& screen)
+{
+    std::string text;
+    for (int row = 0; row < screen.Rows(); ++row)
+        text += screen.LineText(row) + "\n";
+    return text;
+}
+
+// A real far end: an interactive Python on a terminal of its own behind a pty pair, reached
+// through the console view. It evaluates a line and stops a loop on Ctrl+C.
+TEST_F(MainDialogConsole, AReplAtTheFarEndAnswersAndStopsOnCtrlC)
+{
+    QProcess farEnd;
+    farEnd.start(QStringLiteral("python3"), {QStringLiteral(RAVELIN_FAR_END_SCRIPT)});
+    ASSERT_TRUE(farEnd.waitForReadyRead(10000)) << farEnd.errorString().toStdString();
+    const std::string device = farEnd.readLine().trimmed().toStdString();
+    ASSERT_EQ(device.rfind("/dev/", 0), 0u) << device;
+    WriteFileBytes(files.settingsFile,
+        "[Config]\nPORT=COM2\n[Ports]\nCOM2=" + device + "\n[Options]\nConsole=1\n");
+    MainDialog& window = Open();
+    ASSERT_TRUE(window.Port().IsOpen());
+    ConsoleView* console = Console();
+    const ConsoleScreen& screen = console->Screen();
+    const auto shows = [&](const std::string& text) {
+        return QTest::qWaitFor(
+            [&] { return ScreenText(screen).find(text) != std::string::npos; }, 10000);
+    };
+    ASSERT_TRUE(shows(">>>")) << ScreenText(screen);
+
+    QTest::keyClicks(console, "print(6*7)");
+    QTest::keyClick(console, Qt::Key_Return);
+    ASSERT_TRUE(shows(">>> print(6*7)\n42\n>>>")) << ScreenText(screen);
+
+    QTest::keyClicks(console, "while True: pass");
+    QTest::keyClick(console, Qt::Key_Return);
+    QTest::keyClick(console, Qt::Key_Return);
+    ASSERT_TRUE(shows("\n...\n")) << ScreenText(screen);
+    QTest::keyClick(console, Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(shows("KeyboardInterrupt\n>>>")) << ScreenText(screen);
+
+    farEnd.closeWriteChannel();
+    EXPECT_TRUE(farEnd.waitForFinished(10000));
 }
