@@ -468,7 +468,7 @@ uint32_t MainDialog::OpenPort()
     const uint32_t error = OpenDevice(portName_);
     if (error != 0) {
         ShowMessageWithDetails(QString::fromLocal8Bit(("Error open " + portName_ + " !").c_str()),
-            OpenFailureAdvice(error));
+            OpenFailureDetails(error));
     }
     return error;
 }

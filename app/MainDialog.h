@@ -187,6 +187,9 @@ private:
     // Options > Devices... and Port Select's "Devices...": the device map dialog over parent;
     // OK writes [Ports] and applies the map, reopening the port when its own entry changed.
     void OnDevices(QWidget* parent);
+    // The informative text of a failed open of portName_: its device path, the reason in the
+    // system's terms and what the user can do.
+    QString OpenFailureDetails(uint32_t error) const;
 
     void OnStopRun();
     void OnLineModeClicked();

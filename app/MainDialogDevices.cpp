@@ -2,6 +2,7 @@
 // open is reported and, while Options > Reconnect is checked, opened again when it comes back.
 #include "app/MainDialog.h"
 
+#include "controls/Help.h"
 #include "dialogs/DeviceMapDialog.h"
 #include "resources/Ids.h"
 #include "serial/DeviceDescription.h"
@@ -147,4 +148,20 @@ void MainDialog::OnDevices(QWidget* parent)
     CurrentHandshaking() = port_.IsOpen() ? port_.GetHandshaking() : 0;
     UpdateHandshakeControls();
     RefreshModemLines();
+}
+
+QString MainDialog::OpenFailureDetails(uint32_t error) const
+{
+    // A COM name is told by the device the map gives it; a path stands for itself.
+    std::string device = portName_;
+    if (const std::optional<unsigned> number = PortNumber(portName_))
+        device = PortDevices()[*number - 1];
+    std::string reason;
+    if (device.empty())
+        reason = portName_ + " names no device.";
+    else
+        reason = "Device " + device + ": "
+            + OpenFailureReason(DevicePathForPort(portName_), error, CurrentSystemRoots()) + ".";
+    return QString::fromLocal8Bit(reason.c_str()) + QStringLiteral("\n\n")
+        + OpenFailureAdvice(error);
 }

@@ -53,11 +53,10 @@ QString OpenFailureAdvice(uint32_t code)
     switch (code) {
     case ERROR_FILE_NOT_FOUND:
         return QStringLiteral(
-            "The device does not exist. Plug in the adapter, or name the device of this COM "
-            "number in the [Ports] section of the settings file.");
+            "Plug in the adapter, or choose the device of this COM number with Options > "
+            "Devices... (only terminal devices can be ports).");
     case ERROR_ACCESS_DENIED:
-        return QStringLiteral(
-            "Another program is using the port. Close that program, or choose another port.");
+        return QStringLiteral("Close the program that uses the port, or choose another port.");
     case ERROR_PRIVILEGE_NOT_HELD:
         return QStringLiteral(
             "You have no permission to use this device. Serial devices belong to the group "

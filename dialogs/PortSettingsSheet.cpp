@@ -1,8 +1,10 @@
 #include "dialogs/PortSettingsSheet.h"
 
+#include "controls/MessageBox.h"
 #include "dialogs/DialogSupport.h"
 #include "resources/Ids.h"
 #include "serial/ComPort.h"
+#include "serial/LineSettingsCheck.h"
 #include "settings/TerminalOptions.h"
 
 #include <QCheckBox>
@@ -202,15 +204,22 @@ bool PortSettingsPage::Apply()
     const uint32_t rate = baudIndex_ == kDefineIndex
         ? static_cast<uint32_t>(AtoiText(defineEdit_->text().left(kDefineTextLength)))
         : static_cast<uint32_t>(BaudRateForIndex(baudIndex_));
-    if (port_.SetLineParameters(rate,
-            static_cast<uint8_t>(ValueForIndex(kDataBits, dataBitsIndex_)),
-            static_cast<uint8_t>(ValueForIndex(kParities, parityIndex_)),
-            static_cast<uint8_t>(ValueForIndex(kStopBits, stopBitsIndex_)))
-        != 0)
+    const auto dataBits = static_cast<uint8_t>(ValueForIndex(kDataBits, dataBitsIndex_));
+    const auto parity = static_cast<uint8_t>(ValueForIndex(kParities, parityIndex_));
+    const auto stopBits = static_cast<uint8_t>(ValueForIndex(kStopBits, stopBitsIndex_));
+    if (port_.SetLineParameters(rate, dataBits, parity, stopBits) != 0) {
+        // The sheet stays open; the user is told which setting to change.
+        std::string reason = LineSettingsRefusal(rate, dataBits, parity, stopBits);
+        if (reason.empty())
+            reason = "the device does not accept the baud rate " + std::to_string(rate);
+        ShowMessage("Port settings refused: %s.", reason.c_str());
         return false;
+    }
     const int32_t mode = ValueForIndex(kHandshakingModes, handshakingIndex_);
-    if (port_.SetHandshaking(mode) != 0)
+    if (port_.SetHandshaking(mode) != 0) {
+        ShowMessage("Port settings refused: the device does not accept this handshaking.");
         return false;
+    }
     CurrentHandshaking() = mode;
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "serial/DeviceMap.h"
 #include "serial/ErrorCodes.h"
+#include "serial/LineSettingsCheck.h"
 #include "serial/platform/Event.h"
 #include "serial/platform/TtyDevice.h"
 #include "serial/platform/VirtualDevice.h"
@@ -23,16 +24,8 @@ bool IsNonBlocking(const COMMTIMEOUTS& t)
 
 bool IsValid(const DCB& dcb)
 {
-    if (dcb.BaudRate == 0 || dcb.ByteSize < 5 || dcb.ByteSize > 8 || dcb.Parity > SPACEPARITY
-        || dcb.StopBits > TWOSTOPBITS || dcb.fDtrControl > DTR_CONTROL_HANDSHAKE
-        || dcb.fRtsControl > RTS_CONTROL_TOGGLE)
-        return false;
-    // One and a half stop bits exist only with 5 data bits, two only with 6 to 8.
-    if (dcb.StopBits == ONE5STOPBITS)
-        return dcb.ByteSize == 5;
-    if (dcb.StopBits == TWOSTOPBITS)
-        return dcb.ByteSize != 5;
-    return true;
+    return dcb.fDtrControl <= DTR_CONTROL_HANDSHAKE && dcb.fRtsControl <= RTS_CONTROL_TOGGLE
+        && LineSettingsRefusal(dcb.BaudRate, dcb.ByteSize, dcb.Parity, dcb.StopBits).empty();
 }
 
 bool IsVirtualPath(const std::string& path)

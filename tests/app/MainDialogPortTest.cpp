@@ -8,6 +8,7 @@
 #include "serial/platform/VirtualDevice.h"
 #include "tests/app/MainDialogFixture.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/OtherProgram.h"
 #include "tests/support/Pty.h"
 
 #include <QCheckBox>
@@ -571,4 +572,33 @@ TEST_F(MainDialogPortTest, DeviceMapWritesPortsAtOnceAndMovesTheOpenPortToItsNew
     ASSERT_TRUE(second.Send("xy"));
     ASSERT_TRUE(WaitUntil([&] { return Counters() == "TX:0 RX:2"; }));
     EXPECT_TRUE(messages.boxes.isEmpty());
+}
+
+TEST_F(MainDialogPortTest, OpenFailureNamesTheDeviceAndTheReason)
+{
+    Pty held;
+    ASSERT_TRUE(held.IsValid());
+    OtherProgram other(held.SlavePath(), OtherProgram::Hold::OpenFile);
+    ASSERT_TRUE(other.IsReady());
+    const struct
+    {
+        std::string port;
+        std::string device; // empty: COM15 has no entry
+        std::string details;
+    } cases[] = {
+        {"COM3", dir.File("gone"), "Device " + dir.File("gone") + ": it does not exist."},
+        {"COM3", "/dev/null", "Device /dev/null: it is not a terminal device."},
+        {"COM3", held.SlavePath(),
+            "Device " + held.SlavePath() + ": it is in use by otherprog ("
+                + std::to_string(other.Pid()) + ")."},
+        {"COM15", "", "COM15 names no device."},
+    };
+    for (const auto& c : cases) {
+        MapPort(c.port, c.device);
+        Open().close(); // closed before the next case writes its settings
+        ASSERT_FALSE(messages.boxes.isEmpty()) << c.device;
+        EXPECT_EQ(messages.boxes.back().toStdString(), "Error open " + c.port + " !");
+        EXPECT_EQ(messages.details.back().toStdString().rfind(c.details + "\n\n", 0), 0u)
+            << messages.details.back().toStdString();
+    }
 }

@@ -185,14 +185,23 @@ TEST_F(PortSettingsSheetTest, RefusedRateKeepsTheSheetOpenAndAppliesNothingElse)
     Click(sheet, IDOK);
 
     EXPECT_TRUE(sheet.isVisible());
-    EXPECT_TRUE(messages.texts.isEmpty());
+    EXPECT_EQ(
+        messages.texts, QStringList {"Port settings refused: the baud rate must be above 0."});
     EXPECT_NE(line.port.LastError(), 0u);
     EXPECT_EQ(line.port.GetBaudRate(), 9600);
     EXPECT_EQ(line.port.GetHandshaking(), 0);
     EXPECT_EQ(line.port.GetEventMask(), 0x00F9u);
 
-    // Corrected, the same sheet applies both pages.
+    // A combination the line cannot carry names the setting to change.
     Type(sheet, IDC_BAUD_DEFINE_EDIT, "250000");
+    Click(sheet, IDC_DATABITS_8);
+    Click(sheet, IDC_STOPBITS_15);
+    Click(sheet, IDOK);
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_EQ(messages.texts.back(), "Port settings refused: 1.5 stop bits need 5 data bits.");
+
+    // Corrected, the same sheet applies both pages.
+    Click(sheet, IDC_STOPBITS_1);
     Click(sheet, IDOK);
     EXPECT_EQ(sheet.result(), QDialog::Accepted);
     EXPECT_EQ(line.port.GetBaudRate(), 250000);
