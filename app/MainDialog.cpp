@@ -7,6 +7,7 @@
 #include "controls/Help.h"
 #include "controls/MessageBox.h"
 #include "controls/SingleLineEdit.h"
+#include "controls/TerminationSignal.h"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/PortSelectDialog.h"
 #include "dialogs/PortSettingsSheet.h"
@@ -373,6 +374,12 @@ void MainDialog::closeEvent(QCloseEvent* event)
     // The window is disabled only while a file upload runs on it: closing it then would close
     // the port under the upload, so the window stays until the upload has ended.
     if (!isEnabled()) {
+        event->ignore();
+        return;
+    }
+    // Unsaved commands are asked about, except when a termination signal closes the window:
+    // then nobody may be there to answer, and the command file is left as it is.
+    if (initialized_ && !destroyed_ && !IsTerminationRequested() && !AskToSaveChanges()) {
         event->ignore();
         return;
     }

@@ -144,9 +144,22 @@ private:
     int LoadCommands(const std::string& path);
     // The start-up load of the stored command file; a new set when there is none or it fails.
     void LoadStoredCommands();
+    // A new, empty working set, shown.
+    void ResetCommands();
+    // The working set as a save would write it, and the copy of it at the last load or save.
+    CommandFileText CurrentCommandFileText();
+    void MarkCommandsSaved();
+    bool AreCommandsChanged();
+    // Before the working set is replaced or the window closes: with unsaved changes, asks
+    // "Save changes to <file>?". True to go on (no changes, No, or Yes and saved); false for
+    // Cancel or a save that failed or was cancelled.
+    bool AskToSaveChanges();
+    // Saves to the current file, through Save As when the set was never saved or loaded.
+    bool SaveCommands();
+    // Save As; true when saved.
+    bool SaveCommandsAs();
     void OnNew();
     void OnOpen();
-    void OnSaveAs();
     void OnAdd();
     void OnEdit();
     void OnDelete();
@@ -212,6 +225,9 @@ private:
     CSerialWnd port_;
     std::string portName_;
     CommandSet commands_;
+    // The working set came from a file or was saved to one (Save then needs no name).
+    bool hasCommandFile_ = false;
+    CommandFileText savedCommands_;
     int commandLineMode_ = 0;
     CaptureFile capture_;
     ByteCounters counters_;

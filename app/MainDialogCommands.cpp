@@ -84,7 +84,7 @@ void MainDialog::ConnectCommands()
     };
     onCommand(ID_FILE_NEW, [this] { OnNew(); });
     onCommand(ID_FILE_OPEN, [this] { OnOpen(); });
-    onCommand(ID_FILE_SAVE_AS, [this] { OnSaveAs(); });
+    onCommand(ID_FILE_SAVE_AS, [this] { SaveCommandsAs(); });
     onCommand(ID_COMMAND_ADD, [this] { OnAdd(); });
     onCommand(ID_COMMAND_EDIT, [this] { OnEdit(); });
     onCommand(ID_COMMAND_DELETE, [this] { OnDelete(); });
@@ -132,50 +132,108 @@ int MainDialog::LoadCommands(const std::string& path)
     commandList_->setCurrentRow(0);
     UpdateHandshakeControls();
     RefreshModemLines();
+    if (result == 0)
+        hasCommandFile_ = true;
+    MarkCommandsSaved();
     return result;
 }
 
 void MainDialog::LoadStoredCommands()
 {
-    if (commands_.filePath.empty() || LoadCommands(commands_.filePath) != 0) {
-        ResetCommandFile(commands_);
-        RebuildCommandList();
-        SetTitle(commands_.filePath);
-    }
+    if (commands_.filePath.empty() || LoadCommands(commands_.filePath) != 0)
+        ResetCommands();
 }
 
-void MainDialog::OnNew()
+void MainDialog::ResetCommands()
 {
-    if (!AskConfirmation(QStringLiteral("Delete all commands?")))
-        return;
     ResetCommandFile(commands_);
     RebuildCommandList();
     SetTitle(commands_.filePath);
+    hasCommandFile_ = false;
+    MarkCommandsSaved();
 }
 
-void MainDialog::OnOpen()
+CommandFileText MainDialog::CurrentCommandFileText()
 {
-    QFileDialog chooser(this);
-    chooser.setAcceptMode(QFileDialog::AcceptOpen);
-    chooser.setFileMode(QFileDialog::ExistingFile);
-    PrepareCommandFileDialog(chooser, commands_.filePath);
-    if (chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty())
-        LoadCommands(ChosenPath(chooser));
+    // Always in the hex form, which holds every command whole, so that switching Hex Mode is
+    // no change.
+    CommandFilePortAdapter port(port_);
+    return FormatCommandFile(commands_, false, port);
 }
 
-void MainDialog::OnSaveAs()
+void MainDialog::MarkCommandsSaved()
+{
+    savedCommands_ = CurrentCommandFileText();
+}
+
+bool MainDialog::AreCommandsChanged()
+{
+    return HasUnsavedChanges(savedCommands_, CurrentCommandFileText());
+}
+
+bool MainDialog::AskToSaveChanges()
+{
+    if (!AreCommandsChanged())
+        return true;
+    const std::string question = "Save changes to " + PathFileName(commands_.filePath) + "?";
+    const Answer answer = AskYesNoCancel(QString::fromLocal8Bit(question.c_str()));
+    // A termination signal may have closed the window while the question was open.
+    if (destroyed_ || answer == Answer::Cancel)
+        return false;
+    return answer == Answer::No || SaveCommands();
+}
+
+bool MainDialog::SaveCommands()
+{
+    if (!hasCommandFile_)
+        return SaveCommandsAs();
+    CommandFilePortAdapter port(port_);
+    if (SaveCommandFile(commands_.filePath, !HexMode(), commands_, port) != 0) {
+        ShowMessage("Error open file!");
+        return false;
+    }
+    MarkCommandsSaved();
+    return true;
+}
+
+bool MainDialog::SaveCommandsAs()
 {
     QFileDialog chooser(this);
     chooser.setAcceptMode(QFileDialog::AcceptSave);
     chooser.setDefaultSuffix(QStringLiteral("tcf"));
     PrepareCommandFileDialog(chooser, commands_.filePath);
     if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
-        return;
+        return false;
     CommandFilePortAdapter port(port_);
-    if (SaveCommandFile(ChosenPath(chooser), !HexMode(), commands_, port) == 0)
-        SetTitle(commands_.filePath);
-    else
+    if (SaveCommandFile(ChosenPath(chooser), !HexMode(), commands_, port) != 0) {
         ShowMessage("Error open file!"); // never let a failed save pass for a saved list
+        return false;
+    }
+    SetTitle(commands_.filePath);
+    hasCommandFile_ = true;
+    MarkCommandsSaved();
+    return true;
+}
+
+void MainDialog::OnNew()
+{
+    // Unsaved changes are asked about instead; without them, the list is deleted on OK.
+    if (AreCommandsChanged() ? !AskToSaveChanges()
+                             : !AskConfirmation(QStringLiteral("Delete all commands?")))
+        return;
+    ResetCommands();
+}
+
+void MainDialog::OnOpen()
+{
+    if (!AskToSaveChanges())
+        return;
+    QFileDialog chooser(this);
+    chooser.setAcceptMode(QFileDialog::AcceptOpen);
+    chooser.setFileMode(QFileDialog::ExistingFile);
+    PrepareCommandFileDialog(chooser, commands_.filePath);
+    if (chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty())
+        LoadCommands(ChosenPath(chooser));
 }
 
 void MainDialog::OnAdd()

@@ -264,15 +264,9 @@ int LoadCommandFile(const std::string& path, bool hexMode, CommandSet& set,
     return result;
 }
 
-int SaveCommandFile(
-    const std::string& path, bool textAllowed, CommandSet& set, CommandFilePort& port)
+CommandFileText FormatCommandFile(const CommandSet& set, bool textAllowed, CommandFilePort& port)
 {
-    // A full disk or any other failure leaves the old file as it was.
-    FileReplacement file(path);
-    if (!file.IsOpen())
-        return 1;
-    std::string out;
-
+    CommandFileText text;
     const struct
     {
         std::string_view key;
@@ -287,8 +281,10 @@ int SaveCommandFile(
     };
     for (const auto& setting : settings) {
         if (setting.value >= setting.least)
-            WriteNumber(out, setting.key, static_cast<uint32_t>(setting.value));
+            WriteNumber(text.lineSettings, setting.key, static_cast<uint32_t>(setting.value));
     }
+
+    std::string& out = text.body;
     WriteNumber(out, Keys::kDelay, set.charDelay);
     WriteNumber(out, Keys::kBlockDelay, set.blockDelay);
     out += kLineEnd;
@@ -315,8 +311,24 @@ int SaveCommandFile(
         if (static_cast<int32_t>(command.repeat) > 0)
             WriteNumber(out, Keys::kRepeat, command.repeat);
     }
+    return text;
+}
 
-    if (!file.Write(out) || !file.Commit())
+bool HasUnsavedChanges(const CommandFileText& saved, const CommandFileText& now)
+{
+    return now.body != saved.body
+        || (!now.lineSettings.empty() && now.lineSettings != saved.lineSettings);
+}
+
+int SaveCommandFile(
+    const std::string& path, bool textAllowed, CommandSet& set, CommandFilePort& port)
+{
+    // A full disk or any other failure leaves the old file as it was.
+    FileReplacement file(path);
+    if (!file.IsOpen())
+        return 1;
+    const CommandFileText text = FormatCommandFile(set, textAllowed, port);
+    if (!file.Write(text.lineSettings + text.body) || !file.Commit())
         return 1;
     set.filePath = path;
     return 0;

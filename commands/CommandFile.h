@@ -68,6 +68,24 @@ struct CommandSet
 int LoadCommandFile(const std::string& path, bool hexMode, CommandSet& set,
     int32_t& handshakingMode, CommandFilePort& port, MessageSink& messages);
 
+// What a command file for a working set holds, in two parts.
+struct CommandFileText
+{
+    // The port's line settings as it reports them; empty when it reports none (no port open).
+    std::string lineSettings;
+    // The delays, the terminator and the commands.
+    std::string body;
+};
+
+// The text that SaveCommandFile writes for set, "CMT=" lines only when textAllowed.
+CommandFileText FormatCommandFile(const CommandSet& set, bool textAllowed, CommandFilePort& port);
+
+// Whether the working set has changed since saved was taken (at a load or a save; both in the
+// same form): its commands, terminator or delays, or the port's line settings. Line settings
+// that the port does not report now (its device has gone) count as unchanged, since the user
+// changed nothing.
+bool HasUnsavedChanges(const CommandFileText& saved, const CommandFileText& now);
+
 // Writes set to path, replacing the file: the port's line settings (those it reports), the
 // delays, the terminator and the commands, "CMT=" lines for text data only when textAllowed.
 // Returns 0 and makes path the filePath; 1 when the file cannot be created or written.

@@ -56,3 +56,20 @@ bool AskConfirmation(const QString& text)
     box.setDefaultButton(QMessageBox::Ok);
     return box.exec() == QMessageBox::Ok;
 }
+
+Answer AskYesNoCancel(const QString& text)
+{
+    if (presenter)
+        return presenter->AskYesNoCancel(text);
+    QMessageBox box(QMessageBox::Question, Caption(), text,
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QApplication::activeWindow());
+    box.setDefaultButton(QMessageBox::Yes);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
+}

@@ -17,6 +17,11 @@ void ShowMessageWithDetails(const QString& text, const QString& details);
 // Asks text with OK and Cancel; true when the user chose OK.
 bool AskConfirmation(const QString& text);
 
+enum class Answer { Yes, No, Cancel };
+
+// Asks text with Yes, No and Cancel (question icon, Yes the default); closing the box is Cancel.
+Answer AskYesNoCancel(const QString& text);
+
 // Receives every message box instead of the screen; tests install one.
 class MessagePresenter
 {
@@ -24,6 +29,7 @@ public:
     virtual ~MessagePresenter() = default;
     virtual void Show(const QString& text, const QString& details) = 0;
     virtual bool Confirm(const QString& text) = 0;
+    virtual Answer AskYesNoCancel(const QString& text) = 0;
 };
 
 // Installs presenter (not owned) in place of real message boxes; nullptr restores them.

@@ -1,5 +1,6 @@
 #include "app/MainDialog.h"
 
+#include "app/TerminationRequest.h"
 #include "controls/DataView.h"
 #include "dialogs/EditCommandDialog.h"
 #include "resources/Ids.h"
@@ -13,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -286,4 +290,139 @@ TEST_F(MainDialogCommands, AllFilesFilterOfTheOpenDialogShowsNamesWithoutExtensi
                         .hasMatch())
             << name;
     }
+}
+
+// A working set loaded from one.tcf and then changed by adding a command.
+class SaveQuestion : public MainDialogCommands
+{
+protected:
+    MainDialog& OpenChanged()
+    {
+        WriteFileBytes(commandFile, kContent);
+        WriteFileBytes(files.settingsFile, "[Config]\nFILE=" + commandFile + "\n");
+        MainDialog& window = Open();
+        EXPECT_EQ(Lines(), QStringList {"1. hello"});
+        Add("added", "02");
+        return window;
+    }
+    bool Saved() { return ReadFileBytes(commandFile).find("CMD=added,02") != std::string::npos; }
+    bool Unchanged() { return ReadFileBytes(commandFile) == kContent; }
+    QStringList Questions() const { return messages.questions; }
+
+    static constexpr char kContent[] = "CMD=hello,41\r\n";
+    const std::string commandFile = dir.File("one.tcf");
+};
+
+TEST_F(SaveQuestion, ExitAsksAndEachAnswerDoesWhatItSays)
+{
+    for (const Answer answer : {Answer::Cancel, Answer::No, Answer::Yes}) {
+        SCOPED_TRACE(static_cast<int>(answer));
+        MainDialog& window = OpenChanged();
+        messages.questions.clear();
+        messages.answer = answer;
+        Action(ID_APP_EXIT)->trigger();
+        EXPECT_EQ(Questions(), QStringList {"Save changes to one.tcf?"});
+        EXPECT_EQ(window.isVisible(), answer == Answer::Cancel);
+        EXPECT_EQ(Saved(), answer == Answer::Yes);
+        EXPECT_EQ(Unchanged(), answer != Answer::Yes);
+        if (answer == Answer::Cancel) {
+            EXPECT_EQ(Lines(), (QStringList {"1. hello", "2. added"}));
+            messages.answer = Answer::No;
+            window.close(); // closing the window asks the same question
+            EXPECT_EQ(Questions().size(), 2);
+            EXPECT_FALSE(window.isVisible());
+        }
+    }
+}
+
+TEST_F(SaveQuestion, OpenAsksBeforeTheFileDialog)
+{
+    const std::string other = dir.File("other.tcf");
+    WriteFileBytes(other, "CMD=other,4F\r\n");
+    for (const Answer answer : {Answer::Cancel, Answer::No, Answer::Yes}) {
+        SCOPED_TRACE(static_cast<int>(answer));
+        MainDialog& window = OpenChanged();
+        messages.questions.clear();
+        messages.answer = answer;
+        if (answer != Answer::Cancel)
+            AnswerFileDialog(other);
+        Action(ID_FILE_OPEN)->trigger();
+        EXPECT_EQ(Questions(), QStringList {"Save changes to one.tcf?"});
+        const QStringList expected = answer == Answer::Cancel ? QStringList {"1. hello", "2. added"}
+                                                              : QStringList {"1. other"};
+        EXPECT_EQ(Lines(), expected);
+        EXPECT_EQ(Saved(), answer == Answer::Yes);
+        // Loaded just now: nothing to ask about at the end.
+        messages.answer = Answer::Cancel;
+        if (answer != Answer::Cancel) {
+            window.close();
+            EXPECT_FALSE(window.isVisible());
+            EXPECT_EQ(Questions().size(), 1);
+        }
+        messages.answer = Answer::No;
+        window.close();
+    }
+}
+
+TEST_F(SaveQuestion, NewAsksInsteadOfDeleteAllAndSavesANewListThroughSaveAs)
+{
+    for (const Answer answer : {Answer::Cancel, Answer::No, Answer::Yes}) {
+        SCOPED_TRACE(static_cast<int>(answer));
+        MainDialog& window = OpenChanged();
+        messages.questions.clear();
+        messages.answer = answer;
+        Action(ID_FILE_NEW)->trigger();
+        EXPECT_EQ(Questions(), QStringList {"Save changes to one.tcf?"});
+        EXPECT_EQ(Lines().isEmpty(), answer != Answer::Cancel);
+        EXPECT_EQ(Saved(), answer == Answer::Yes);
+        messages.answer = Answer::No;
+        window.close();
+    }
+
+    // A list that was never saved goes through Save As; cancelling that keeps the list.
+    MainDialog& window = Open();
+    Add("fresh", "03");
+    messages.questions.clear();
+    messages.answer = Answer::Yes;
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    Action(ID_FILE_NEW)->trigger();
+    EXPECT_EQ(Questions(), QStringList {"Save changes to noname.tcf?"});
+    EXPECT_EQ(Lines(), QStringList {"1. fresh"});
+
+    const std::string path = dir.File("fresh.tcf");
+    AnswerFileDialog(path);
+    Action(ID_FILE_NEW)->trigger();
+    EXPECT_TRUE(Lines().isEmpty());
+    EXPECT_NE(ReadFileBytes(path).find("CMD=fresh,03"), std::string::npos);
+    EXPECT_EQ(window.windowTitle(), "Ravelin [noname.tcf]");
+}
+
+TEST_F(SaveQuestion, NothingIsAskedAfterASaveOrWithoutChanges)
+{
+    MainDialog& window = OpenChanged();
+    Action(ID_DATA_HEX_MODE)->trigger(); // a view switch is no change of the file
+    const std::string saved = dir.File("saved.tcf");
+    AnswerFileDialog(saved);
+    Action(ID_FILE_SAVE_AS)->trigger();
+    ASSERT_NE(ReadFileBytes(saved).find("CMD=added,02"), std::string::npos);
+    Action(ID_FILE_NEW)->trigger();
+    EXPECT_TRUE(Questions().filter("Save changes").isEmpty());
+    EXPECT_EQ(messages.boxes.back(), "Delete all commands?");
+    window.close();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(Questions().filter("Save changes").isEmpty());
+}
+
+// A termination signal may come when nobody is there to answer: the window closes without a
+// question, the command file stays as it was, the settings are saved.
+TEST_F(SaveQuestion, TerminationSignalAsksNothingAndLeavesTheCommandFile)
+{
+    MainDialog& window = OpenChanged();
+    messages.answer = Answer::Cancel; // a question would keep the window open
+    TerminationRequest termination(window);
+    kill(getpid(), SIGTERM);
+    EXPECT_TRUE(QTest::qWaitFor([&window] { return !window.isVisible(); }, 10000));
+    EXPECT_TRUE(Questions().isEmpty());
+    EXPECT_TRUE(Unchanged());
+    EXPECT_NE(ReadFileBytes(files.settingsFile).find("FILE=" + commandFile), std::string::npos);
 }

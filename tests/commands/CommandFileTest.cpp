@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <sstream>
 #include <string>
@@ -421,6 +422,42 @@ TEST_F(CommandFileTest, SaveAndLoadRoundTrip)
         EXPECT_EQ(set.commands.At(i).repeat, saved.commands.At(i).repeat);
     }
     EXPECT_EQ(Text(set.commands.At(0)), "Hi \"!");
+}
+
+TEST_F(CommandFileTest, UnsavedChangesAreWhatASaveWouldWriteDifferently)
+{
+    set.commands.Append(MakeCommand("one", "01"));
+    const struct
+    {
+        const char* name;
+        std::function<void(CommandSet&, FakePort&)> change;
+        bool changed;
+    } cases[] = {
+        {"nothing", [](CommandSet&, FakePort&) {}, false},
+        {"a new command", [](CommandSet& s, FakePort&) { s.commands.Append(Command()); }, true},
+        {"a name",
+            [](CommandSet& s, FakePort&) { s.commands.Replace(0, MakeCommand("two", "01")); },
+            true},
+        {"a repeat count",
+            [](CommandSet& s, FakePort&) { s.commands.Replace(0, MakeCommand("one", "01", 3)); },
+            true},
+        {"the terminator", [](CommandSet& s, FakePort&) { s.terminator = MakeCommand("", "0A"); },
+            true},
+        {"a delay", [](CommandSet& s, FakePort&) { s.blockDelay = 1; }, true},
+        {"the baud rate", [](CommandSet&, FakePort& p) { p.baudRate = 9600; }, true},
+        {"the parity", [](CommandSet&, FakePort& p) { p.parity = 0; }, true},
+        {"the port closed (device gone)", [](CommandSet&, FakePort& p) { p.open = false; }, false},
+        {"the list shown as text", [](CommandSet& s, FakePort&) { s.listShowsText = true; }, false},
+    };
+    for (const auto& c : cases) {
+        CommandSet changed = set;
+        FakePort changedPort = port;
+        const CommandFileText saved = FormatCommandFile(changed, false, changedPort);
+        c.change(changed, changedPort);
+        EXPECT_EQ(
+            HasUnsavedChanges(saved, FormatCommandFile(changed, false, changedPort)), c.changed)
+            << c.name;
+    }
 }
 
 TEST_F(CommandFileTest, FailedSaveReportsOneAndKeepsPath)

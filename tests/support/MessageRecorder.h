@@ -6,7 +6,7 @@
 #include <QStringList>
 
 // Stands in for the screen's message boxes while it lives: records each message and answers
-// every confirmation with `confirm`.
+// every confirmation with `confirm` and every Yes/No/Cancel question with `answer`.
 class MessageRecorder : public MessagePresenter
 {
 public:
@@ -28,9 +28,17 @@ public:
         return confirm;
     }
 
+    Answer AskYesNoCancel(const QString& text) override
+    {
+        questions << text;
+        boxes << text;
+        return answer;
+    }
+
     QStringList texts; // the text of each message, in order
     QStringList details; // the informative text of each message, empty when none
     QStringList questions;
     QStringList boxes; // messages and questions alike, in the order they came
     bool confirm = true;
+    Answer answer = Answer::No;
 };
