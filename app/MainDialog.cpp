@@ -227,16 +227,14 @@ void MainDialog::CreateMenu()
     CreateViewMenu();
 
     QMenu* help = menuBar_->addMenu(QStringLiteral("&Help"));
+    // F1 opens the manual too, except in the data view with the fixed key table, where F1 is a
+    // key to send, which the keyboard rule takes first.
+    QAction* manual = AddAction(help, ID_HELP, "&Manual");
+    manual->setShortcut(QKeySequence::HelpContents);
+    connect(manual, &QAction::triggered, this, [this] { OpenManual(this); });
+    help->addSeparator();
     connect(AddAction(help, ID_APP_ABOUT, "&About Ravelin..."), &QAction::triggered, this,
         &MainDialog::OnAbout);
-
-    // Help is a window command outside the menu, reached with F1 (in the data view F1 is a key
-    // to send, which the keyboard rule takes first).
-    auto* manual = new QAction(this);
-    manual->setObjectName(ObjectName(ID_HELP));
-    manual->setShortcut(QKeySequence::HelpContents);
-    connect(manual, &QAction::triggered, this, [] { OpenManual(); });
-    addAction(manual);
 }
 
 QAction* MainDialog::AddAction(QMenu* menu, int id, const char* text)

@@ -1,6 +1,7 @@
 #include "controls/Help.h"
 
 #include "controls/LinkLabel.h"
+#include "controls/ManualWindow.h"
 #include "controls/MessageBox.h"
 #include "serial/ErrorCodes.h"
 #include "serial/SystemErrorText.h"
@@ -12,6 +13,12 @@
 namespace {
 
 constexpr char kManualName[] = "manual.html";
+
+QString& ManualPathOverride()
+{
+    static QString path;
+    return path;
+}
 
 } // namespace
 
@@ -34,18 +41,32 @@ QString FindManual(const QString& programDir)
 
 QUrl ManualUrl()
 {
-    return QUrl::fromLocalFile(FindManual(QCoreApplication::applicationDirPath()));
+    const QString& path = ManualPathOverride();
+    return QUrl::fromLocalFile(
+        path.isEmpty() ? FindManual(QCoreApplication::applicationDirPath()) : path);
 }
 
-void OpenManual()
+void SetManualPath(const QString& path)
+{
+    ManualPathOverride() = path;
+}
+
+void OpenManual(QWidget* parent)
 {
     const QUrl manual = ManualUrl();
-    const int result = OpenLinkTarget(manual.toString());
-    if (result > 32)
+    if (!QFileInfo(manual.toLocalFile()).isFile()) {
+        ShowMessageWithDetails(QStringLiteral("Unable to open the manual:\n\n")
+                + LinkResultText(LinkResult::kFileNotFound),
+            manual.toLocalFile());
         return;
-    ShowMessageWithDetails(
-        QStringLiteral("Unable to open the manual:\n\n") + LinkResultText(result),
-        manual.toLocalFile());
+    }
+    auto* window = parent ? parent->findChild<ManualWindow*>(QString(), Qt::FindDirectChildrenOnly)
+                          : nullptr;
+    if (!window)
+        window = new ManualWindow(manual, parent);
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 QString OpenFailureAdvice(uint32_t code)

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class QWidget;
+
 // The program's manual and the help texts that point users to it or to a remedy.
 
 // The manual for a program in programDir: manual.html beside the program, in the build tree's
@@ -15,9 +17,13 @@ QString FindManual(const QString& programDir);
 // File URL of this program's manual.
 QUrl ManualUrl();
 
-// The Help command (F1): opens the manual through OpenLinkTarget; a failure is shown in a
-// message box with the manual's path.
-void OpenManual();
+// Makes ManualUrl name path instead of the manual FindManual finds (tests); empty restores it.
+void SetManualPath(const QString& path);
+
+// The Help command (F1): shows the manual in the program's own manual window, a child window of
+// parent (raised when parent has one open already), so that no web browser is needed. A
+// manual that is not there is reported in a message box with its path.
+void OpenManual(QWidget* parent);
 
 // Informative text for the message box of a port that failed to open with code (a port-layer
 // error code): the reason and what the user can do about it.

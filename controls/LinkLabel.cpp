@@ -271,8 +271,17 @@ void LinkLabel::ShowColour()
     label_->update();
 }
 
+void LinkLabel::SetOpenAction(std::function<bool()> action)
+{
+    openAction_ = std::move(action);
+}
+
 void LinkLabel::Open()
 {
+    if (openAction_) {
+        SetVisited(openAction_());
+        return;
+    }
     const int result = OpenLinkTarget(target_);
     if (result > 32) {
         SetVisited(true);

@@ -71,6 +71,10 @@ public:
     void SetTarget(const QString& target);
     const QString& Target() const { return target_; }
 
+    // Runs action on a click instead of opening the target (a link into the program itself);
+    // true from it marks the link visited. An empty function restores the opening.
+    void SetOpenAction(std::function<bool()> action);
+
     void SetVisited(bool visited);
     bool IsVisited() const { return visited_; }
 
@@ -91,5 +95,6 @@ private:
     bool underline_ = true;
     bool adjustToFit_ = true;
     QString target_;
+    std::function<bool()> openAction_;
     QPointer<QLabel> label_;
 };

@@ -68,6 +68,14 @@ AboutDialog::AboutDialog(QWidget* parent)
     mailLink_.Attach(mail);
     manualLink_.Attach(manual);
     manualLink_.SetTarget(ManualUrl().toString());
+    // The manual opens in the program's own window, next to the window that opened this box:
+    // the box closes first, as a modal box would keep the manual from taking any input.
+    manualLink_.SetOpenAction([this] {
+        QWidget* owner = parentWidget();
+        accept();
+        OpenManual(owner);
+        return true;
+    });
     mailLink_.SetTarget(QStringLiteral("mailto:") + kProjectMailAddress);
 }
 

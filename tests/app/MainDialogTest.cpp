@@ -6,6 +6,7 @@
 #include "settings/TerminalOptions.h"
 #include "tests/app/MainDialogFixture.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/TestManual.h"
 
 #include <QAction>
 #include <QApplication>
@@ -271,9 +272,9 @@ TEST_F(MainDialogTest, OptionDialogsChangeTheDelaysAndTheCommandList)
     EXPECT_EQ(window.Commands().blockDelay, 250u);
 }
 
-TEST_F(MainDialogTest, AboutOpensModallyAndHelpIsTheF1Command)
+TEST_F(MainDialogTest, AboutOpensModally)
 {
-    MainDialog& window = Open();
+    Open();
     QString shown;
     QTimer::singleShot(0, [&] {
         if (QWidget* modal = QApplication::activeModalWidget()) {
@@ -283,11 +284,45 @@ TEST_F(MainDialogTest, AboutOpensModallyAndHelpIsTheF1Command)
     });
     Action(ID_APP_ABOUT)->trigger();
     EXPECT_EQ(shown, "134");
+}
 
-    QAction* help = window.findChild<QAction*>(ObjectName(ID_HELP));
-    ASSERT_NE(help, nullptr);
+// Help works on a machine with no web browser: F1, the Help menu and the About box's link all
+// open the program's own manual window, one at a time.
+TEST_F(MainDialogTest, ManualOpensInItsOwnWindowFromF1TheHelpMenuAndTheAboutLink)
+{
+    TestManual manual;
+    MainDialog& window = Open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QAction* help = Action(ID_HELP);
+    EXPECT_EQ(help->text(), "&Manual");
     EXPECT_EQ(help->shortcut(), QKeySequence(Qt::Key_F1));
-    EXPECT_TRUE(window.actions().contains(help));
+    const QList<QAction*> menus = window.findChild<QMenuBar*>()->actions();
+    EXPECT_TRUE(menus.back()->menu()->actions().contains(help));
+
+    auto* list = Child<QWidget>(IDC_COMMAND_LIST);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_F1);
+    ASSERT_EQ(TestManual::Windows().size(), 1);
+    ManualWindow* shown = TestManual::Windows().front();
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->parentWidget(), &window);
+    shown->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(TestManual::Windows().isEmpty());
+
+    help->trigger();
+    ASSERT_EQ(TestManual::Windows().size(), 1);
+    QTimer::singleShot(0, [] {
+        QWidget* about = QApplication::activeModalWidget();
+        ASSERT_NE(about, nullptr);
+        auto* link = about->findChild<QLabel*>(ObjectName(IDC_ABOUT_MANUAL));
+        QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
+    });
+    Action(ID_APP_ABOUT)->trigger();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the About box has closed";
+    EXPECT_EQ(TestManual::Windows().size(), 1) << "the open window is raised";
+    EXPECT_TRUE(manual.opened.isEmpty()) << "no desktop handler was asked";
+    EXPECT_TRUE(messages.boxes.isEmpty());
 }
 
 // An upload disables the window; closing it then would pull the port from under the upload.

@@ -4,9 +4,14 @@
 #include "serial/ErrorCodes.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestManual.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -40,39 +45,65 @@ TEST(FindManual, LooksBesideTheProgramThenInTheBuildTreeThenInstalled)
     }
 }
 
-class OpenManualTest : public ::testing::Test
+TEST(OpenManual, ShowsTheManualInItsOwnWindowWithContentsAndLinks)
 {
-protected:
-    OpenManualTest()
-    {
-        SetLinkOpener([this](const QString& target) {
-            opened << target;
-            return result;
-        });
-    }
-    ~OpenManualTest() override { SetLinkOpener({}); }
-
-    QStringList opened;
-    int result = LinkResult::kOpened;
+    TestManual manual;
     MessageRecorder messages;
-};
-
-TEST_F(OpenManualTest, OpensTheManualAsAFileUrl)
-{
-    OpenManual();
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened[0], ManualUrl().toString());
-    EXPECT_TRUE(opened[0].startsWith("file:///"));
+    QWidget owner;
+    OpenManual(&owner);
+    OpenManual(&owner); // raises the open window instead of opening a second one
+    ASSERT_EQ(TestManual::Windows().size(), 1);
+    ManualWindow* window = TestManual::Windows().front();
+    EXPECT_EQ(window->parentWidget(), &owner);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), "Ravelin manual");
+    EXPECT_TRUE(manual.opened.isEmpty()) << "no web browser is needed";
     EXPECT_TRUE(messages.texts.isEmpty());
+
+    // The headings as a tree: the title, its two chapters, the section under the second.
+    QTreeWidget* contents = window->Contents();
+    ASSERT_EQ(contents->topLevelItemCount(), 1);
+    QTreeWidgetItem* title = contents->topLevelItem(0);
+    EXPECT_EQ(title->text(0), "Ravelin manual");
+    ASSERT_EQ(title->childCount(), 2);
+    EXPECT_EQ(title->child(0)->text(0), "Start");
+    EXPECT_EQ(title->child(1)->text(0), "Keys");
+    ASSERT_EQ(title->child(1)->childCount(), 1);
+    EXPECT_EQ(title->child(1)->child(0)->text(0), "Type As Text");
+
+    QTextBrowser* browser = window->Browser();
+    QScrollBar* scroll = browser->verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_EQ(scroll->value(), 0);
+    emit contents->itemClicked(title->child(1)->child(0), 0);
+    const int section = scroll->value();
+    EXPECT_GT(section, 0);
+
+    // A link within the manual is followed here; Back returns; a web link goes to the desktop.
+    scroll->setValue(0);
+    emit browser->anchorClicked(QUrl("#keys"));
+    EXPECT_EQ(browser->source().fragment(), "keys");
+    EXPECT_GT(scroll->value(), 0);
+    EXPECT_LT(scroll->value(), section);
+    EXPECT_TRUE(browser->isBackwardAvailable());
+    emit browser->anchorClicked(QUrl("https://example.org/"));
+    EXPECT_EQ(manual.opened, QStringList {"https://example.org/"});
+    ASSERT_EQ(messages.texts.size(), 1);
+    EXPECT_EQ(messages.texts[0], "Unable to open hyperlink:\n\n" + LinkResultText(31));
 }
 
-TEST_F(OpenManualTest, AFailureNamesTheReasonAndThePath)
+TEST(OpenManual, AMissingManualIsReportedWithItsPath)
 {
-    result = LinkResult::kFileNotFound;
-    OpenManual();
+    MessageRecorder messages;
+    TempDir dir;
+    SetManualPath(QString::fromStdString(dir.File("manual.html")));
+    QWidget owner;
+    OpenManual(&owner);
+    SetManualPath(QString());
     ASSERT_EQ(messages.texts.size(), 1);
     EXPECT_EQ(messages.texts[0], "Unable to open the manual:\n\nThe specified file was not found.");
-    EXPECT_EQ(messages.details[0], ManualUrl().toLocalFile());
+    EXPECT_EQ(messages.details[0], QString::fromStdString(dir.File("manual.html")));
+    EXPECT_TRUE(TestManual::Windows().isEmpty());
 }
 
 TEST(OpenFailureAdvice, TellsWhatToDo)

@@ -1,6 +1,7 @@
 #include "dialogs/AboutDialog.h"
 
 #include "tests/support/MessageRecorder.h"
+#include "tests/support/TestManual.h"
 
 #include <QApplication>
 #include <QImage>
@@ -54,12 +55,33 @@ TEST_F(AboutDialogTest, ShowsItsTextsAndOpensBothLinks)
     EXPECT_EQ(manual->geometry().left(), 20);
 
     QTest::mouseClick(mail, Qt::LeftButton, {}, mail->rect().center());
-    QTest::mouseClick(manual, Qt::LeftButton, {}, manual->rect().center());
-    EXPECT_EQ(opened, (QStringList {"mailto:ravelin@example.org", manual->toolTip()}));
+    EXPECT_EQ(opened, QStringList {"mailto:ravelin@example.org"});
     QTest::mouseMove(&box, QPoint(350, 10));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return mail->palette().color(QPalette::WindowText) == QColor(85, 26, 139); }));
     EXPECT_TRUE(box.isVisible());
+    EXPECT_TRUE(messages.texts.isEmpty());
+}
+
+// The manual link opens the program's own manual window, not the desktop's browser; the modal
+// box closes first, so that the manual can be used.
+TEST(AboutDialog, ManualLinkClosesTheBoxAndOpensTheManualWindow)
+{
+    TestManual manual;
+    MessageRecorder messages;
+    QWidget owner;
+    AboutDialog box(&owner);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    auto* link = box.findChild<QLabel*>("1027");
+    ASSERT_NE(link, nullptr);
+    QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
+    EXPECT_FALSE(box.isVisible());
+    EXPECT_EQ(box.result(), QDialog::Accepted);
+    ASSERT_EQ(TestManual::Windows().size(), 1);
+    EXPECT_EQ(TestManual::Windows().front()->parentWidget(), &owner);
+    EXPECT_TRUE(TestManual::Windows().front()->isVisible());
+    EXPECT_TRUE(manual.opened.isEmpty());
     EXPECT_TRUE(messages.texts.isEmpty());
 }
 
