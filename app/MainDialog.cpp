@@ -764,8 +764,15 @@ void MainDialog::CaptureStopped()
 
 void MainDialog::OnSaveDataFile()
 {
-    const int lines = dataView_->LineCount();
-    if (lines < 2) {
+    // With the console shown, its lines (scrollback and screen) are the data to save.
+    std::vector<std::string> text;
+    if (display_->Console()) {
+        text = console_->Screen().Text();
+    } else if (const int lines = dataView_->LineCount(); lines >= 2) {
+        for (int i = 0; i < lines; ++i)
+            text.push_back(dataView_->LineText(i));
+    }
+    if (text.empty()) {
         ShowMessage("Data list empty!");
         return;
     }
@@ -776,10 +783,6 @@ void MainDialog::OnSaveDataFile()
     chooser.selectFile(QString::fromLocal8Bit(commands_.logFileName.c_str()));
     if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
         return;
-    std::vector<std::string> text;
-    text.reserve(static_cast<std::size_t>(lines));
-    for (int i = 0; i < lines; ++i)
-        text.push_back(dataView_->LineText(i));
     switch (WriteLogFile(chooser.selectedFiles().front().toLocal8Bit().toStdString(), text)) {
     case LogFileResult::Written:
         break;

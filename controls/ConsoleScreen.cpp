@@ -350,6 +350,18 @@ std::string ConsoleScreen::LineText(int line, int firstCol, int endCol) const
     return text;
 }
 
+std::vector<std::string> ConsoleScreen::Text() const
+{
+    std::vector<std::string> lines;
+    for (int line = -HistoryLines(); line < rows_; ++line)
+        lines.push_back(LineText(line));
+    while (static_cast<int>(lines.size()) > HistoryLines() + cursorRow_ + 1 && lines.back().empty())
+        lines.pop_back();
+    if (lines.size() == 1 && lines.front().empty())
+        lines.clear();
+    return lines;
+}
+
 ConsoleScreen::Damage ConsoleScreen::TakeDamage()
 {
     const Damage damage = damage_;

@@ -66,6 +66,9 @@ public:
     ConsoleCell CellAt(int line, int col) const;
     // The text of columns [firstCol, endCol) of a line as UTF-8, trailing blanks dropped.
     std::string LineText(int line, int firstCol = 0, int endCol = -1) const;
+    // Every line's text, from the oldest scrollback line to the last screen row that holds
+    // text or the cursor; empty when there is no text at all.
+    std::vector<std::string> Text() const;
 
     int CursorRow() const { return cursorRow_; }
     int CursorCol() const { return cursorCol_; }

@@ -131,6 +131,32 @@ TEST_F(MainDialogConsole, KeysGoToThePortAndStatusLinesShow)
     EXPECT_EQ(Counters(), "");
 }
 
+// Save Data File saves what the console shows and scrolled off, not the hidden data view.
+TEST_F(MainDialogConsole, SaveDataFileSavesTheConsoleLines)
+{
+    MapPty("Console=1\n");
+    Open();
+    Action(ID_DATA_SAVE)->trigger();
+    ASSERT_EQ(messages.boxes.size(), 1u);
+    EXPECT_EQ(messages.boxes[0], "Data list empty!");
+
+    std::string stream;
+    for (int i = 0; i < 100; ++i)
+        stream += "\x1b[32mline\x1b[0m " + std::to_string(i) + "\r\n";
+    stream += "$ ";
+    ASSERT_TRUE(pty.Send(stream));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Console()->Screen().LineText(0) != ""; }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return Counters().endsWith(QString::number(stream.size())); }));
+    const std::string log = dir.File("console.log");
+    AnswerFileDialog(log);
+    Action(ID_DATA_SAVE)->trigger();
+    std::string expected;
+    for (int i = 0; i < 100; ++i)
+        expected += "line " + std::to_string(i) + "\n";
+    EXPECT_EQ(ReadFileBytes(log), expected + "$\n");
+}
+
 // The whole screen's text, a line feed after each row.
 std::string ScreenText(const ConsoleScreen& screen)
 {
