@@ -43,6 +43,8 @@ DeviceMapDialog::DeviceMapDialog(QWidget* parent, ProbeFunction probe)
     table_->setHorizontalHeaderLabels({QStringLiteral("Port"), QStringLiteral("Device"),
         QStringLiteral("Description"), QStringLiteral("State")});
     table_->verticalHeader()->hide();
+    // Compact rows, so that most of the twenty fit without scrolling.
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setColumnWidth(kPortColumn, 60);

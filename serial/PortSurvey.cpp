@@ -61,11 +61,15 @@ std::string PortSummary(const PortSurvey& survey)
             text += "; ";
         text += part;
     };
-    if (survey.device != kLoopbackDevice)
+    const bool named = survey.device != kLoopbackDevice;
+    if (named)
         add(description.byId.empty() ? survey.device
                                      : description.byId.substr(description.byId.rfind('/') + 1));
-    add(description.text);
-    if (survey.state != "free")
+    // A port that cannot be opened says why rather than what it is: the line stays short.
+    const bool free = survey.state == "free";
+    if (free || !named)
+        add(description.text);
+    if (!free)
         add(survey.state);
     return text;
 }

@@ -21,8 +21,9 @@ struct PortSurvey
 // failure). Reads the file system and /proc; opens nothing.
 PortSurvey SurveyPort(const std::string& device, int32_t probe, const SystemRoots& roots);
 
-// One line for a port chooser: the device's stable name (by-id link, else its path), its
-// description and its state when it is not free, "; "-separated. Empty for no device.
+// One line for a port chooser, "; "-separated: the device's stable name (by-id link, else its
+// path), then its description when it is free, else its state ("loopback plug" and the state
+// for the loopback plug). Empty for no device.
 std::string PortSummary(const PortSurvey& survey);
 
 // Why value cannot be a [Ports] entry, or empty when it can: a device path that exists must be a

@@ -90,7 +90,7 @@ TEST_F(PortSelectWithDevices, LabelsTellFreeUsedAndMissingPorts)
     };
     const std::string holder = "otherprog (" + std::to_string(holder_->Pid()) + ")";
     EXPECT_EQ(device(1), free1_.SlavePath() + "; pseudo-terminal");
-    EXPECT_EQ(device(2), held2_.SlavePath() + "; pseudo-terminal; in use by " + holder);
+    EXPECT_EQ(device(2), held2_.SlavePath() + "; in use by " + holder);
     EXPECT_EQ(device(5), current5_.SlavePath() + "; pseudo-terminal");
     EXPECT_EQ(device(7), folder_.Path() + "; not a terminal device");
     EXPECT_EQ(device(9), folder_.File("missing-COM9") + "; missing");
