@@ -103,7 +103,7 @@ DataView::DataView(QWidget* parent)
     setUndoRedoEnabled(false);
     flushTimer_.setSingleShot(true);
     flushTimer_.setInterval(kFlushDelay);
-    connect(&flushTimer_, &QTimer::timeout, this, &DataView::Flush);
+    connect(&flushTimer_, &QTimer::timeout, this, [this] { FlushQueued(kMaxBatchCharacters); });
 }
 
 DataView::~DataView() = default;
@@ -184,8 +184,23 @@ void DataView::Append(const char* text, const CHARFORMAT& format)
         || queuedLineBreaks_ > kMaxLines + kMaxLines / 2) {
         TrimQueue();
     }
+    StartFlushTimer();
+}
+
+void DataView::StartFlushTimer()
+{
     if (!flushTimer_.isActive()) {
-        flushTimer_.start();
+        // Spacing grown under a flood is kept only while the flood lasts.
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
+            nextFlush_ - std::chrono::steady_clock::now());
+        flushTimer_.start(std::max(kFlushDelay, wait));
+    }
+}
+
+void DataView::FlushSoon()
+{
+    if (flushTimer_.isActive() && flushTimer_.remainingTimeAsDuration() > kFlushDelay) {
+        flushTimer_.start(kFlushDelay);
     }
 }
 
@@ -208,25 +223,19 @@ void DataView::TrimQueue()
         cut = queuedText_.indexOf(lineFeed, cut) + 1;
         --queuedLineBreaks_;
     }
-    queuedText_.remove(0, cut);
-    auto span = queuedSpans_.begin();
-    for (qsizetype dropped = cut; dropped > 0;) {
-        if (span->length <= dropped) {
-            dropped -= span->length;
-            ++span;
-        } else {
-            span->length -= dropped;
-            dropped = 0;
-        }
-    }
-    queuedSpans_.erase(queuedSpans_.begin(), span);
+    DropQueuedText(cut);
     replaceDocument_ = true;
 }
 
 void DataView::Flush()
 {
+    FlushQueued(kMaxCharacters);
+}
+
+void DataView::FlushQueued(int maxCharacters)
+{
     flushTimer_.stop();
-    if (queuedSpans_.empty() && !replaceDocument_) {
+    if (queuedSpans_.empty() && !replaceDocument_ && previewLength_ == 0) {
         return;
     }
     QElapsedTimer took;
@@ -236,31 +245,33 @@ void DataView::Flush()
     }
     QTextCursor cursor(document());
     cursor.beginEditBlock();
-    if (replaceDocument_) {
+    // The preview is a copy of queued text: it goes before anything is inserted.
+    const int keep = replaceDocument_ ? 0 : EndPosition() - previewLength_;
+    if (keep < EndPosition()) {
+        cursor.setPosition(keep);
         cursor.setPosition(EndPosition(), QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
     }
+    previewLength_ = 0;
+    // A batch bigger than the bound goes in over several turns, oldest text first; meanwhile a
+    // preview of the newest text stands at the end, so the view always shows the last line.
+    const bool whole = queuedText_.size() <= maxCharacters;
+    const qsizetype committed = whole ? queuedText_.size() : maxCharacters / 2;
     cursor.setPosition(EndPosition());
-    // The few formats of a batch, each made once.
-    std::vector<std::pair<CHARFORMAT, QTextCharFormat>> formats;
-    qsizetype at = 0;
-    for (const Span& span : queuedSpans_) {
-        auto known = std::find_if(formats.begin(), formats.end(),
-            [&span](const auto& entry) { return SameFormat(entry.first, span.format); });
-        if (known == formats.end()) {
-            known = formats.insert(formats.end(), {span.format, ToTextFormat(span.format)});
-        }
-        cursor.insertText(
-            QString::fromRawData(queuedText_.constData() + at, span.length), known->second);
-        at += span.length;
-    }
+    InsertQueued(cursor, 0, committed);
     TrimDocument(cursor);
+    DropQueued(committed);
+    if (!whole) {
+        const qsizetype preview = std::min<qsizetype>(queuedText_.size(), maxCharacters / 2);
+        cursor.setPosition(EndPosition());
+        InsertQueued(cursor, queuedText_.size() - preview, preview);
+        previewLength_ = static_cast<int>(preview);
+    }
     cursor.endEditBlock();
-    queuedText_.clear();
-    queuedSpans_.clear();
-    queuedLineBreaks_ = 0;
     replaceDocument_ = false;
-    lastLineLength_ = document()->lastBlock().length() - 1;
+    if (whole) {
+        lastLineLength_ = document()->lastBlock().length() - 1;
+    }
 
     // An append removes the user's selection and leaves the insertion point at the end.
     QTextCursor current = textCursor();
@@ -271,10 +282,57 @@ void DataView::Flush()
     ShowEnd();
 
     // Under a flood of data the next batch waits in proportion to what this one cost, so the view
-    // never takes more than about a quarter of the time; batches then grow up to the bounds, and
-    // text that could never show is dropped while still queued.
-    flushTimer_.setInterval(
-        std::max(kFlushDelay, std::chrono::milliseconds(kFlushSpacing * took.elapsed())));
+    // never takes more than about a quarter of the time; text that could never show is dropped
+    // while still queued.
+    nextFlush_ = std::chrono::steady_clock::now()
+        + std::chrono::milliseconds(kFlushSpacing * took.elapsed());
+    if (!whole) {
+        StartFlushTimer();
+    }
+}
+
+void DataView::InsertQueued(QTextCursor& cursor, qsizetype from, qsizetype length)
+{
+    // The few formats of a batch, each made once.
+    std::vector<std::pair<CHARFORMAT, QTextCharFormat>> formats;
+    qsizetype spanStart = 0;
+    for (const Span& span : queuedSpans_) {
+        const qsizetype begin = std::max(from, spanStart);
+        const qsizetype end = std::min(from + length, spanStart + span.length);
+        spanStart += span.length;
+        if (begin >= end) {
+            continue;
+        }
+        auto known = std::find_if(formats.begin(), formats.end(),
+            [&span](const auto& entry) { return SameFormat(entry.first, span.format); });
+        if (known == formats.end()) {
+            known = formats.insert(formats.end(), {span.format, ToTextFormat(span.format)});
+        }
+        cursor.insertText(
+            QString::fromRawData(queuedText_.constData() + begin, end - begin), known->second);
+    }
+}
+
+void DataView::DropQueued(qsizetype length)
+{
+    queuedLineBreaks_ -= QStringView(queuedText_).first(length).count(QLatin1Char('\n'));
+    DropQueuedText(length);
+}
+
+void DataView::DropQueuedText(qsizetype length)
+{
+    queuedText_.remove(0, length);
+    auto span = queuedSpans_.begin();
+    for (qsizetype dropped = length; dropped > 0;) {
+        if (span->length <= dropped) {
+            dropped -= span->length;
+            ++span;
+        } else {
+            span->length -= dropped;
+            dropped = 0;
+        }
+    }
+    queuedSpans_.erase(queuedSpans_.begin(), span);
 }
 
 // Drops the oldest whole lines beyond the bounds. Only positions are set here: a cursor that
@@ -338,6 +396,7 @@ void DataView::SetText(const char* text)
     queuedSpans_.clear();
     queuedLineBreaks_ = 0;
     replaceDocument_ = false;
+    previewLength_ = 0;
     endsWithCarriageReturn_ = false;
     setPlainText(QString::fromLatin1(text ? text : ""));
     lastLineLength_ = document()->lastBlock().length() - 1;

@@ -59,9 +59,13 @@ public:
     // next line rather than cut; it also bounds the cost of laying out the line being appended to.
     static constexpr int kMaxLineLength = 8000;
     // Queued appends reach the document this long after the first of them at the soonest, and
-    // kFlushSpacing times as long as the previous batch took, when that is longer.
+    // not before kFlushSpacing times as long as the previous batch took has passed since it.
     static constexpr std::chrono::milliseconds kFlushDelay {10};
     static constexpr int kFlushSpacing = 3;
+    // A batch that the event loop moves into the document inserts at most this many characters:
+    // laying out wrapped text costs in proportion, and a batch must never stall the window for
+    // long. More queued text goes in over the next batches, with the newest shown meanwhile.
+    static constexpr int kMaxBatchCharacters = 100000;
 
     explicit DataView(QWidget* parent = nullptr);
     ~DataView() override;
@@ -86,6 +90,9 @@ public:
     // Moves queued appends into the document now. Reads through this class do it themselves;
     // call it before reading document() or toPlainText() directly.
     void Flush();
+    // Moves queued appends into the document after the short kFlushDelay, whatever the spacing
+    // that a flood of appends has grown: for a caller that knows the flood has ended.
+    void FlushSoon();
 
     // The context menu "&Edit" with its items enabled or greyed when it is about to show.
     std::unique_ptr<QMenu> CreateContextMenu();
@@ -115,6 +122,14 @@ private:
     };
 
     void Append(const char* text, const CHARFORMAT& format);
+    // Moves queued appends into the document, inserting at most maxCharacters.
+    void FlushQueued(int maxCharacters);
+    void StartFlushTimer();
+    // Inserts length queued characters from from on, each run in its format.
+    void InsertQueued(QTextCursor& cursor, qsizetype from, qsizetype length);
+    // Drops the oldest length queued characters; DropQueued also counts their line breaks.
+    void DropQueued(qsizetype length);
+    void DropQueuedText(qsizetype length);
     void TrimQueue();
     void TrimDocument(QTextCursor& cursor);
     int EndPosition() const;
@@ -130,10 +145,15 @@ private:
     qsizetype queuedLineBreaks_ = 0;
     // The queue alone fills the view: the document's text goes at the next flush.
     bool replaceDocument_ = false;
+    // Characters at the end of the document that are a copy of the newest queued text, shown
+    // while a large batch goes in over several turns.
+    int previewLength_ = 0;
     // Characters of the last line so far, queued text included.
     int lastLineLength_ = 0;
     // The last character appended was a carriage return, so a line feed right after it belongs
     // to the same line break, whichever append brings it.
     bool endsWithCarriageReturn_ = false;
     QTimer flushTimer_;
+    // The next batch does not go in before this, while appends keep coming.
+    std::chrono::steady_clock::time_point nextFlush_ {};
 };

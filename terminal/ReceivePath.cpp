@@ -104,6 +104,8 @@ void ReceivePath::Read(Clock::time_point deadline)
         }
     } while (count == kChunkBytes);
     receiving_ = false;
+    // The port is drained: whatever the view kept back while the data came fast shows now.
+    display_.View().FlushSoon();
     window_.ShowCounters();
 }
 

@@ -178,6 +178,39 @@ TEST(DataView, SetTextEmptiesTheViewAndDropsQueuedAppends)
     EXPECT_EQ(Lines(view), std::vector<std::string> {"new"});
 }
 
+TEST(DataView, ABatchBeyondTheBoundShowsTheNewestLineAtOnceAndEndsLikeOneBatch)
+{
+    DataView view; // left to its timer
+    DataView reference; // flushed in one go
+    CHARFORMAT blue;
+    blue.dwMask = CFM_COLOR;
+    blue.crTextColor = 0x00FF0000;
+    std::string last;
+    for (int i = 0; i < 3 * DataView::kMaxBatchCharacters / 40; ++i) {
+        last = "line " + std::to_string(i) + std::string(30, '.');
+        for (DataView* v : {&view, &reference}) {
+            v->AppendText("RX: ");
+            v->AppendFormattedText((last + "\n").c_str(), blue);
+        }
+    }
+    reference.Flush();
+
+    // The first batch, without a read that would flush the rest.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.document()->characterCount() > 1; }));
+    const QTextBlock end = view.document()->lastBlock();
+    EXPECT_EQ(end.text(), "");
+    EXPECT_EQ(end.previous().text().toStdString(), "RX: " + last);
+    EXPECT_LT(view.document()->characterCount(), reference.document()->characterCount());
+
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return view.document()->toPlainText() == reference.document()->toPlainText(); },
+        20000));
+    for (const int position : {0, 4, reference.document()->characterCount() / 2}) {
+        EXPECT_EQ(FormatAt(view, position).foreground(), FormatAt(reference, position).foreground())
+            << position;
+    }
+}
+
 struct BoundCase
 {
     const char* name;
