@@ -170,6 +170,7 @@ void DataView::Append(const char* text, const CHARFORMAT& format)
         at = runEnd;
     }
     const qsizetype added = queuedText_.size() - start;
+    appendedSinceFlush_ += added;
     if (added > 0) {
         if (!queuedSpans_.empty() && SameFormat(queuedSpans_.back().format, format)) {
             queuedSpans_.back().length += added;
@@ -255,14 +256,19 @@ void DataView::FlushQueued(int maxCharacters)
     previewLength_ = 0;
     // A batch bigger than the bound goes in over several turns, oldest text first; meanwhile a
     // preview of the newest text stands at the end, so the view always shows the last line.
+    // While more keeps coming than a turn could take, only the preview is renewed: text that
+    // goes in now would most likely be dropped again before the flood ends.
     const bool whole = queuedText_.size() <= maxCharacters;
-    const qsizetype committed = whole ? queuedText_.size() : maxCharacters / 2;
+    const bool flooded = !whole && appendedSinceFlush_ > maxCharacters;
+    const qsizetype committed = whole ? queuedText_.size() : flooded ? 0 : maxCharacters / 2;
     cursor.setPosition(EndPosition());
     InsertQueued(cursor, 0, committed);
     TrimDocument(cursor);
     DropQueued(committed);
+    appendedSinceFlush_ = 0;
     if (!whole) {
-        const qsizetype preview = std::min<qsizetype>(queuedText_.size(), maxCharacters / 2);
+        const qsizetype preview = std::min<qsizetype>(
+            queuedText_.size(), flooded ? kFloodPreviewCharacters : maxCharacters / 2);
         cursor.setPosition(EndPosition());
         InsertQueued(cursor, queuedText_.size() - preview, preview);
         previewLength_ = static_cast<int>(preview);
@@ -282,8 +288,8 @@ void DataView::FlushQueued(int maxCharacters)
     ShowEnd();
 
     // Under a flood of data the next batch waits in proportion to what this one cost, so the view
-    // never takes more than about a quarter of the time; text that could never show is dropped
-    // while still queued.
+    // takes no more than about a tenth of the time; text that could never show is dropped while
+    // still queued.
     nextFlush_ = std::chrono::steady_clock::now()
         + std::chrono::milliseconds(kFlushSpacing * took.elapsed());
     if (!whole) {
@@ -397,6 +403,7 @@ void DataView::SetText(const char* text)
     queuedLineBreaks_ = 0;
     replaceDocument_ = false;
     previewLength_ = 0;
+    appendedSinceFlush_ = 0;
     endsWithCarriageReturn_ = false;
     setPlainText(QString::fromLatin1(text ? text : ""));
     lastLineLength_ = document()->lastBlock().length() - 1;

@@ -61,11 +61,14 @@ public:
     // Queued appends reach the document this long after the first of them at the soonest, and
     // not before kFlushSpacing times as long as the previous batch took has passed since it.
     static constexpr std::chrono::milliseconds kFlushDelay {10};
-    static constexpr int kFlushSpacing = 3;
+    static constexpr int kFlushSpacing = 9;
     // A batch that the event loop moves into the document inserts at most this many characters:
     // laying out wrapped text costs in proportion, and a batch must never stall the window for
     // long. More queued text goes in over the next batches, with the newest shown meanwhile.
     static constexpr int kMaxBatchCharacters = 100000;
+    // Under a flood only the newest this many characters are shown until it ends: a screenful
+    // even of long lines.
+    static constexpr int kFloodPreviewCharacters = 20000;
 
     explicit DataView(QWidget* parent = nullptr);
     ~DataView() override;
@@ -148,6 +151,7 @@ private:
     // Characters at the end of the document that are a copy of the newest queued text, shown
     // while a large batch goes in over several turns.
     int previewLength_ = 0;
+    qsizetype appendedSinceFlush_ = 0;
     // Characters of the last line so far, queued text included.
     int lastLineLength_ = 0;
     // The last character appended was a carriage return, so a line feed right after it belongs
