@@ -3,6 +3,7 @@
 #include "app/MainDialog.h"
 
 #include "controls/MessageBox.h"
+#include "controls/TerminationSignal.h"
 #include "dialogs/EditCommandDialog.h"
 #include "resources/Ids.h"
 #include "settings/Paths.h"
@@ -177,8 +178,14 @@ bool MainDialog::AskToSaveChanges()
         return true;
     const std::string question = "Save changes to " + PathFileName(commands_.filePath) + "?";
     const Answer answer = AskYesNoCancel(QString::fromLocal8Bit(question.c_str()));
-    // A termination signal may have closed the window while the question was open.
-    if (destroyed_ || answer == Answer::Cancel)
+    // A termination signal that came while the question was open has closed the box: the
+    // window has closed meanwhile (nothing more to do), or this question was part of closing
+    // it, which then goes on, without saving.
+    if (destroyed_)
+        return false;
+    if (IsTerminationRequested())
+        return true;
+    if (answer == Answer::Cancel)
         return false;
     return answer == Answer::No || SaveCommands();
 }

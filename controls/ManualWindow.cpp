@@ -9,6 +9,7 @@
 #include <QKeySequence>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -74,6 +75,9 @@ ManualWindow::ManualWindow(const QUrl& manual, QWidget* parent)
     connect(browser_, &QTextBrowser::anchorClicked, this, &ManualWindow::FollowLink);
     connect(contents_, &QTreeWidget::itemClicked, this, &ManualWindow::ShowHeading);
     connect(contents_, &QTreeWidget::itemActivated, this, &ManualWindow::ShowHeading);
+    // Esc closes the window, as it closes a dialog.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+        &QWidget::close);
     FillContents();
 }
 

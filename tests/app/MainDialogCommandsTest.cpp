@@ -8,6 +8,7 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -425,4 +426,24 @@ TEST_F(SaveQuestion, TerminationSignalAsksNothingAndLeavesTheCommandFile)
     EXPECT_TRUE(Questions().isEmpty());
     EXPECT_TRUE(Unchanged());
     EXPECT_NE(ReadFileBytes(files.settingsFile).find("FILE=" + commandFile), std::string::npos);
+}
+
+// The question box runs an event loop of its own: a termination signal that comes while it is
+// open closes it and then the window, still without saving.
+TEST_F(SaveQuestion, TerminationSignalWhileTheQuestionIsOpenClosesWithoutSaving)
+{
+    MainDialog& window = OpenChanged();
+    TerminationRequest termination(window);
+    SetMessagePresenter(nullptr); // the real box
+    QString asked;
+    QTimer::singleShot(0, [&asked] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            asked = box->text();
+        kill(getpid(), SIGTERM);
+    });
+    window.close();
+    SetMessagePresenter(&messages);
+    EXPECT_EQ(asked, "Save changes to one.tcf?");
+    EXPECT_TRUE(QTest::qWaitFor([&window] { return !window.isVisible(); }, 10000));
+    EXPECT_TRUE(Unchanged());
 }
