@@ -252,6 +252,16 @@ ConsoleView::Place ConsoleView::PlaceAt(const QPoint& point) const
 
 void ConsoleView::mousePressEvent(QMouseEvent* event)
 {
+    // The middle button pastes the text selected last, as on the X11 desktop.
+    QClipboard* clipboard = QApplication::clipboard();
+    if (event->button() == Qt::MiddleButton && clipboard->supportsSelection()) {
+        const QString text = clipboard->text(QClipboard::Selection);
+        if (!text.isEmpty()) {
+            screen_.SendPaste(text.toStdString());
+            ScrollTo(0);
+        }
+        return;
+    }
     if (event->button() != Qt::LeftButton) {
         QAbstractScrollArea::mousePressEvent(event);
         return;

@@ -15,7 +15,8 @@
 // received from the port are fed to its screen (ConsoleScreen) and drawn in a monospace font
 // with their colours and attributes; keys typed, Ctrl+Shift+V pastes and the terminal's answers
 // leave through the sink towards the port. The screen follows the widget's size; the scroll bar,
-// the wheel and Shift+PgUp/PgDn show the scrollback; the mouse selects, Ctrl+Shift+C copies.
+// the wheel and Shift+PgUp/PgDn show the scrollback; the mouse selects, Ctrl+Shift+C copies, the
+// middle button pastes the selection where the desktop has one.
 //
 // Feeding never paints on the spot: damaged rows are collected and repainted together at most
 // every kRepaintDelay, so a flood of small reads costs a few paints a second of only the rows
