@@ -72,10 +72,13 @@ bool LinesFitAPiece(const std::string& file)
     return true;
 }
 
-// A command's meaning: a repeat count that reads as negative or 0 is not saved.
+// A command's meaning: a repeat count that reads as negative or 0 is not saved, and a carriage
+// return in a name (a lone one in a file is data) is saved as a blank to keep the line whole.
 std::string Describe(const Command& command)
 {
-    std::string text = command.name + "|" + std::to_string(command.count) + "|";
+    std::string name = command.name;
+    std::replace(name.begin(), name.end(), '\r', ' ');
+    std::string text = name + "|" + std::to_string(command.count) + "|";
     text += std::to_string(static_cast<int32_t>(command.repeat) > 0 ? command.repeat : 0) + "|";
     for (int i = 0; i < command.count; ++i)
         text += std::to_string(command.tokens[static_cast<size_t>(i)]) + " ";
