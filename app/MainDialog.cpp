@@ -450,9 +450,16 @@ void MainDialog::Destroy()
 void MainDialog::SaveAllSettings()
 {
     // A settings file that could not be read is never overwritten.
-    if (settingsReadError_ == 0) {
-        SaveSettings(files_.settingsFile,
-            StoredSettings {portName_, commands_.filePath, PortEntries()}, Options());
+    if (settingsReadError_ != 0)
+        return;
+    int error = 0;
+    if (!SaveSettings(files_.settingsFile,
+            StoredSettings {portName_, commands_.filePath, PortEntries()}, Options(), &error)) {
+        // The file keeps what it held. The window may be closing, so standard error is the one
+        // place this can be said.
+        const std::string text = "The settings could not be saved to " + files_.settingsFile + " ("
+            + FileErrorText(error) + ").\n";
+        std::fputs(text.c_str(), stderr);
     }
 }
 

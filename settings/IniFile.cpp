@@ -351,10 +351,13 @@ bool IniFile::WriteSection(
     return true;
 }
 
-bool IniFile::Save() const
+bool IniFile::Save(int* error) const
 {
-    if (readError_ != 0)
+    if (readError_ != 0) {
+        if (error)
+            *error = readError_;
         return false;
+    }
     FileReplacement file(path_);
     if (bom_)
         file.Write(kBom);
@@ -370,5 +373,9 @@ bool IniFile::Save() const
         end = line.offset + line.length;
     }
     file.Write(std::string_view(text_).substr(begin, end - begin));
-    return file.Commit();
+    if (file.Commit())
+        return true;
+    if (error)
+        *error = file.Error();
+    return false;
 }

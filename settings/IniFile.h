@@ -63,8 +63,8 @@ public:
     // Replaces the file safely (settings/SafeFile.h). Lines that were not changed are written
     // byte for byte as read; changed and new lines end like the file's first line (LF for a
     // new file). False when it cannot be written, the file on disk then being unchanged, or
-    // when it could not be read.
-    bool Save() const;
+    // when it could not be read; error (when given) then tells why, as settings/SafeFile.h.
+    bool Save(int* error = nullptr) const;
 
 private:
     enum class LineKind : uint8_t {

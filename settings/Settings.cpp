@@ -86,8 +86,8 @@ int LoadSettings(const std::string& path, StoredSettings& stored, TerminalOption
     return ini.ReadError();
 }
 
-bool SaveSettings(
-    const std::string& path, const StoredSettings& stored, const TerminalOptions& options)
+bool SaveSettings(const std::string& path, const StoredSettings& stored,
+    const TerminalOptions& options, int* error)
 {
     auto ini = IniFile::Load(path);
     // A text that cannot be stored on one line is written empty, so that no stale value
@@ -114,5 +114,5 @@ bool SaveSettings(
     for (const auto& port : stored.ports)
         entries.emplace_back(kPortPrefix + std::to_string(port.first), port.second);
     ini.WriteSection(kPortsSection, entries);
-    return ini.Save();
+    return ini.Save(error);
 }

@@ -70,7 +70,7 @@ int LoadSettings(const std::string& path, StoredSettings& stored, TerminalOption
 // Reads the file afresh (what another copy of the program wrote stays), writes the nine keys of
 // section "Config" as integers in "%d" text, typeAsText, reconnect, console and
 // consoleBackspace in section "Options", makes section "Ports" hold exactly stored.ports, keeps
-// everything else, and replaces the file safely. False when the file could not be read
-// or written; it is then unchanged.
-bool SaveSettings(
-    const std::string& path, const StoredSettings& stored, const TerminalOptions& options);
+// everything else, and replaces the file safely. False when the file could not be read or
+// written; it is then unchanged, and error (when given) tells why, as settings/SafeFile.h.
+bool SaveSettings(const std::string& path, const StoredSettings& stored,
+    const TerminalOptions& options, int* error = nullptr);

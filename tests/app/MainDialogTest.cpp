@@ -81,6 +81,24 @@ TEST_F(MainDialogTest, UnreadableSettingsStartWithDefaultsSayItOnceAndStayAsThey
     EXPECT_TRUE(messages.boxes.empty());
 }
 
+TEST_F(MainDialogTest, SettingsThatCannotBeSavedStayAsTheyWereAndTheFailureIsSaid)
+{
+    const std::string old = "[Config]\nPORT=COM1\nFILE=" + std::string(200, 'a') + ".tcf\n";
+    WriteFileBytes(files.settingsFile, old);
+    MainDialog& window = Open();
+    testing::internal::CaptureStderr();
+    {
+        FileSizeLimit full(old.size() / 2);
+        window.close();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+        "The settings could not be saved to " + files.settingsFile + " (File too large).\n");
+    EXPECT_EQ(ReadFileBytes(files.settingsFile), old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                  std::filesystem::directory_iterator()),
+        1);
+}
+
 TEST_F(MainDialogTest, HexModeCheckMarkFollowsTheStoredValue)
 {
     // Only the low 8 bits are kept; any other nonzero value is hex mode, checked.
