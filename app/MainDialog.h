@@ -246,11 +246,16 @@ private:
     // The device the open port was opened by, and its stable /dev/serial/by-id name.
     std::string openedDevice_;
     std::string openedById_;
+    // A pseudo-terminal never comes back: a new one can only be put at the old path by a new link.
+    bool openedPseudoTerminal_ = false;
+    uint64_t openedLink_ = 0; // LinkIdentity of openedDevice_
     // A port whose device went away while it was open.
     struct LostPort
     {
         std::string device;
         std::string byId; // when set, the device is known by it when it comes back
+        bool pseudoTerminal = false;
+        uint64_t link = 0; // a pseudo-terminal is back only when this link has been made anew
         PortState state;
         bool failureShown = false; // its return was reported as not openable
     };

@@ -4,7 +4,7 @@
 
 #include "controls/Help.h"
 #include "dialogs/DeviceMapDialog.h"
-#include "resources/Ids.h"
+#include "serial/DeviceCheck.h"
 #include "serial/DeviceDescription.h"
 #include "serial/DeviceMap.h"
 #include "serial/DeviceWatcher.h"
@@ -13,7 +13,6 @@
 #include "settings/TerminalOptions.h"
 #include "terminal/DataDisplay.h"
 
-#include <QAction>
 #include <QTimer>
 
 namespace {
@@ -29,7 +28,10 @@ std::string FolderOf(const std::string& path)
 void MainDialog::RememberOpenedDevice(const std::string& name)
 {
     openedDevice_ = port_.GetDeviceName(name);
-    openedById_ = DescribeDevice(openedDevice_, CurrentSystemRoots()).byId;
+    const SystemRoots roots = CurrentSystemRoots();
+    openedById_ = DescribeDevice(openedDevice_, roots).byId;
+    openedPseudoTerminal_ = CheckDevice(openedDevice_, roots).kind == DeviceKind::PseudoTerminal;
+    openedLink_ = LinkIdentity(openedDevice_);
     if (deviceWatcher_)
         deviceWatcher_->WatchFolder(FolderOf(openedDevice_));
 }
@@ -55,6 +57,8 @@ void MainDialog::CheckPortGone(bool lookAtNode)
     LostPort lost;
     lost.device = openedDevice_;
     lost.byId = openedById_;
+    lost.pseudoTerminal = openedPseudoTerminal_;
+    lost.link = openedLink_;
     if (std::optional<PortState> state = port_.SavedState())
         lost.state = *state;
     port_.Close();
@@ -73,8 +77,11 @@ void MainDialog::TryReconnect()
         return;
     // A USB adapter is known by its stable name: the same node path may be another adapter.
     const std::string device = lost_->byId.empty() ? lost_->device : lost_->byId;
-    const int32_t probe = port_.Probe(device);
-    if (probe == 1) {
+    // The number of a closed pseudo-terminal is soon another program's: only a link made anew
+    // at the mapped path brings a pseudo-terminal back.
+    const uint64_t link = LinkIdentity(device);
+    const bool sameLink = lost_->pseudoTerminal && (link == 0 || link == lost_->link);
+    if (sameLink || port_.Probe(device) == 1) {
         lost_->failureShown = false; // still away, or gone again
         return;
     }

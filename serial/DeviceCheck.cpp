@@ -60,6 +60,18 @@ bool IsKernelConsole(const SystemRoots& roots, dev_t number)
 
 } // namespace
 
+uint64_t LinkIdentity(const std::string& path)
+{
+    struct stat st
+    { };
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return 0;
+    // The inode of the link itself, with its change time: an inode number may be reused.
+    return static_cast<uint64_t>(st.st_ino) * 1000003u
+        ^ static_cast<uint64_t>(st.st_ctim.tv_sec) * 1000000000u
+        ^ static_cast<uint64_t>(st.st_ctim.tv_nsec);
+}
+
 std::vector<std::string> ConsoleNames(const SystemRoots& roots)
 {
     // /dev/console is always the kernel's console; /proc/consoles starts each line with the

@@ -35,5 +35,9 @@ inline bool IsOpenable(DeviceKind kind)
 // console"; empty for the openable kinds.
 std::string RefusalText(DeviceKind kind);
 
+// Tells one symbolic link from another at the same path: a link made anew (a new pseudo-terminal
+// put at an old name) has another identity. 0 when path is no symbolic link.
+uint64_t LinkIdentity(const std::string& path);
+
 // The names (below the device folder) of the devices the kernel uses as its console.
 std::vector<std::string> ConsoleNames(const SystemRoots& roots);

@@ -313,6 +313,12 @@ TEST_F(MainDialogPortTest, PtyClosedDuringReceptionClosesThePortWithOneStatusLin
     EXPECT_NE(text.find("RX: 68 65 6C 6C 6F"), std::string::npos) << text;
     ASSERT_NE(text.find(line), std::string::npos) << text;
     EXPECT_EQ(text.find(line), text.rfind(line)) << text;
+
+    // A new pseudo-terminal takes the freed number: it is another program's device, not this
+    // port's coming back.
+    Pty next;
+    ASSERT_TRUE(next.IsValid());
+    EXPECT_FALSE(WaitUntil([&] { return window.Port().IsOpen(); }, 1500)) << next.SlavePath();
     QTest::mouseClick(Child<QLabel>(IDC_BAUD_LABEL), Qt::LeftButton);
     EXPECT_EQ(messages.boxes.back(), "Open Port, please!");
 }
