@@ -1,12 +1,33 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds everything and runs every test.
-# Usage: scripts/test.sh [extra cmake options...]   (build folder: $RAVELIN_BUILD_DIR or build/)
+# Installs what is needed, builds everything and runs every test, as CI does: the test suite
+# (build/), the suite again under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/),
+# and each fuzz target for 30 seconds (scripts/fuzz.sh, build-fuzz/).
+# Usage: scripts/test.sh                     all of it
+#        scripts/test.sh --suite             the test suite only
+#        scripts/test.sh [cmake options...]  the test suite only, built with those options in
+#                                            $RAVELIN_BUILD_DIR or build/
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${RAVELIN_BUILD_DIR:-$root/build}
 
+# suite <build folder> [cmake options...]: configures, builds and runs every test there.
+suite() {
+    local folder=$1
+    shift
+    cmake -S "$root" -B "$folder" -G Ninja "$@" >/dev/null
+    cmake --build "$folder" -j "$(nproc)"
+    (cd "$folder" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 300)
+}
+
 bash "$root/scripts/setup.sh"
-cmake -S "$root" -B "$build" -G Ninja "$@" >/dev/null
-cmake --build "$build" -j "$(nproc)"
-cd "$build"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 300
+if [ "${1:-}" = "--suite" ]; then
+    suite "$build"
+elif (($# > 0)); then
+    suite "$build" "$@"
+else
+    suite "$build"
+    echo "== the test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
+    suite "$root/build-asan" -DRAVELIN_SANITIZE=address,undefined -DRAVELIN_BUILD_BENCHMARKS=OFF
+    echo "== fuzz targets, 30 s each"
+    bash "$root/scripts/fuzz.sh" 30
+fi
