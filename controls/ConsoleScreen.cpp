@@ -3,16 +3,41 @@
 #include <vterm.h>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
-QRgb ToRgb(const VTermScreen* screen, VTermColor color)
+// The 256 indexed colours as RGB, looked up once: converting each cell through the library
+// costs a call per coloured cell of every line that scrolls.
+using Palette = std::array<QRgb, 256>;
+
+Palette ReadPalette(const VTermScreen* screen)
 {
-    vterm_screen_convert_color_to_rgb(screen, &color);
+    Palette palette {};
+    for (std::size_t index = 0; index < palette.size(); ++index) {
+        VTermColor color;
+        vterm_color_indexed(&color, static_cast<uint8_t>(index));
+        vterm_screen_convert_color_to_rgb(screen, &color);
+        palette[index] = qRgb(color.rgb.red, color.rgb.green, color.rgb.blue);
+    }
+    return palette;
+}
+
+QRgb ToRgb(const Palette& palette, const VTermColor& color)
+{
+    if (VTERM_COLOR_IS_INDEXED(&color))
+        return palette[color.indexed.idx];
     return qRgb(color.rgb.red, color.rgb.green, color.rgb.blue);
 }
 
-ConsoleCell ToCell(const VTermScreen* screen, const VTermScreenCell& in)
+// A cell that shows nothing: no character, the default background, no line drawn through it.
+bool IsBlankCell(const VTermScreenCell& cell)
+{
+    return cell.chars[0] == 0 && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) && !cell.attrs.reverse
+        && cell.attrs.underline == VTERM_UNDERLINE_OFF && !cell.attrs.strike;
+}
+
+ConsoleCell ToCell(const Palette& palette, const VTermScreenCell& in)
 {
     ConsoleCell cell;
     cell.ch = in.chars[0];
@@ -31,19 +56,13 @@ ConsoleCell ToCell(const VTermScreen* screen, const VTermScreenCell& in)
     if (VTERM_COLOR_IS_DEFAULT_FG(&in.fg))
         flags |= ConsoleCell::kDefaultForeground;
     else
-        cell.fg = ToRgb(screen, in.fg);
+        cell.fg = ToRgb(palette, in.fg);
     if (VTERM_COLOR_IS_DEFAULT_BG(&in.bg))
         flags |= ConsoleCell::kDefaultBackground;
     else
-        cell.bg = ToRgb(screen, in.bg);
+        cell.bg = ToRgb(palette, in.bg);
     cell.flags = flags;
     return cell;
-}
-
-bool IsBlank(const ConsoleCell& cell)
-{
-    const ConsoleCell blank;
-    return (cell.ch == 0 || cell.ch == U' ') && cell.flags == blank.flags;
 }
 
 void AppendUtf8(char32_t ch, std::string& out)
@@ -134,10 +153,12 @@ struct ConsoleCallbacks
             self.history_.pop_front();
             line.clear();
         }
-        for (int col = 0; col < cols; ++col)
-            line.push_back(ToCell(self.screen_, cells[col]));
-        while (!line.empty() && IsBlank(line.back()))
-            line.pop_back();
+        int end = cols;
+        while (end > 0 && IsBlankCell(cells[end - 1]))
+            --end;
+        line.resize(static_cast<std::size_t>(end));
+        for (int col = 0; col < end; ++col)
+            line[static_cast<std::size_t>(col)] = ToCell(self.palette_, cells[col]);
         self.history_.push_back(std::move(line));
         ++self.linesScrolled_;
         ++self.damage_.linesScrolled;
@@ -213,6 +234,7 @@ ConsoleScreen::ConsoleScreen(int rows, int cols, int scrollbackLines)
     vterm_screen_enable_altscreen(screen_, 1);
     vterm_state_set_bold_highbright(vterm_obtain_state(vterm_), 1);
     vterm_screen_reset(screen_, 1);
+    palette_ = ReadPalette(screen_);
 }
 
 ConsoleScreen::~ConsoleScreen()
@@ -309,7 +331,7 @@ void ConsoleScreen::ReadLine(int line, std::vector<ConsoleCell>& cells) const
     VTermScreenCell cell;
     for (int col = 0; col < cols_; ++col) {
         if (vterm_screen_get_cell(screen_, VTermPos {line, col}, &cell))
-            cells[static_cast<std::size_t>(col)] = ToCell(screen_, cell);
+            cells[static_cast<std::size_t>(col)] = ToCell(palette_, cell);
     }
 }
 
@@ -328,7 +350,7 @@ ConsoleCell ConsoleScreen::CellAt(int line, int col) const
     if (line >= rows_ || col < 0 || col >= cols_
         || !vterm_screen_get_cell(screen_, VTermPos {line, col}, &cell))
         return {};
-    return ToCell(screen_, cell);
+    return ToCell(palette_, cell);
 }
 
 std::string ConsoleScreen::LineText(int line, int firstCol, int endCol) const

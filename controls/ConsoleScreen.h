@@ -4,6 +4,7 @@
 
 #include <vterm_keycodes.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -95,6 +96,7 @@ private:
 
     VTerm* vterm_ = nullptr;
     VTermScreen* screen_ = nullptr;
+    std::array<QRgb, 256> palette_ {}; // the indexed colours as RGB
     Sink sink_;
     int rows_;
     int cols_;
