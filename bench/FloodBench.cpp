@@ -4,13 +4,14 @@
 // reaches the far end, and probes the event loop with a posted event every millisecond.
 // One case per run (a view mode and a stream), so that peak memory belongs to that case:
 //
-//   bench_flood --mode plain|labels-stamps|hex --stream text|binary [--mb N]
+//   bench_flood --mode plain|labels-stamps|hex|console --stream text|binary|ansi [--mb N]
 //   bench_flood --idle SECONDS       (port open, nothing arriving: wake-ups of the window thread)
 //
 // Prints one line of name=value figures; bench/flood.sh runs every case and makes the table.
 // A new view mode is one more row of kModes.
 
 #include "app/MainDialog.h"
+#include "controls/ConsoleView.h"
 #include "controls/DataView.h"
 #include "resources/Ids.h"
 #include "settings/TerminalOptions.h"
@@ -67,15 +68,23 @@ const ViewMode kModes[] = {
     {"plain", [](MainDialog&) { SetOptions(0, 0, 0); }},
     {"labels-stamps", [](MainDialog&) { SetOptions(0, 1, 1); }},
     {"hex", [](MainDialog&) { SetOptions(1, 0, 0); }},
+    {"console",
+        [](MainDialog& window) {
+            SetOptions(0, 0, 0);
+            window.findChild<QAction*>(ObjectName(ID_VIEW_CONSOLE))->trigger();
+        }},
 };
 
 // The device's stream, made block by block from its position so that no copy of it is kept:
-// text lines of printable characters, or random bytes.
+// text lines of printable characters, random bytes, or ANSI-coloured text lines as a console
+// shows them (a coloured part, a plain part, CR LF).
 class Stream
 {
 public:
-    Stream(bool binary, uint64_t size)
-        : binary_(binary)
+    enum class Kind { Text, Binary, Ansi };
+
+    Stream(Kind kind, uint64_t size)
+        : kind_(kind)
         , size_(size)
     { }
     uint64_t Size() const { return size_; }
@@ -92,7 +101,9 @@ public:
 private:
     char ByteAt(uint64_t at) const
     {
-        if (!binary_)
+        if (kind_ == Kind::Ansi)
+            return AnsiByteAt(at);
+        if (kind_ == Kind::Text)
             return at % 72 == 71 ? '\n' : static_cast<char>(' ' + (at * 7 + at / 72) % 95);
         uint64_t z = at / 8 + 0x9E3779B97F4A7C15ull; // splitmix64 of the 8-byte word
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -101,7 +112,25 @@ private:
         return static_cast<char>(z >> (8 * (at % 8)));
     }
 
-    bool binary_;
+    // Lines of 80 bytes: ESC [ 3 n m, 30 characters, ESC [ 0 m, 39 characters, CR LF.
+    static char AnsiByteAt(uint64_t at)
+    {
+        static constexpr char kColour[] = "\x1b[31m";
+        static constexpr char kReset[] = "\x1b[0m";
+        const uint64_t line = at / 80;
+        const uint64_t column = at % 80;
+        if (column < 5)
+            return column == 3 ? static_cast<char>('1' + line % 7) : kColour[column];
+        if (column >= 35 && column < 39)
+            return kReset[column - 35];
+        if (column == 78)
+            return '\r';
+        if (column == 79)
+            return '\n';
+        return static_cast<char>(' ' + (at * 7 + line) % 95);
+    }
+
+    Kind kind_;
     uint64_t size_;
 };
 
@@ -335,6 +364,12 @@ int MeasureFlood(Pty& pty, const MainDialogFiles& files, const ViewMode& mode, c
     window.findChild<QAction*>(ObjectName(ID_DATA_STORE_RX))->trigger();
     auto* view = window.findChild<DataView*>(ObjectName(IDC_DATA_VIEW));
     PaintRecorder paints(*view);
+    // Keys go where the user types: the console view when it is shown.
+    QWidget* keyTarget = view;
+    if (Options().console) {
+        keyTarget = window.findChild<ConsoleView*>(ObjectName(IDC_CONSOLE_VIEW));
+        keyTarget->setFocus();
+    }
     ProbeReceiver probes;
 
     // The far end: every byte that comes back is a key that went out.
@@ -367,8 +402,8 @@ int MeasureFlood(Pty& pty, const MainDialogFiles& files, const ViewMode& mode, c
             std::lock_guard<std::mutex> lock(keysMutex);
             keysPosted.push_back(Clock::now());
         }
-        QCoreApplication::postEvent(
-            view, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+        QCoreApplication::postEvent(keyTarget,
+            new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
     });
     auto probe = std::make_unique<Ticker>(std::chrono::milliseconds(1),
         [&] { QCoreApplication::postEvent(&probes, new ProbeEvent); });
@@ -465,9 +500,13 @@ int main(int argc, char** argv)
     }
     const auto mode = std::find_if(std::begin(kModes), std::end(kModes),
         [&](const ViewMode& m) { return modeName == m.name; });
-    if (mode == std::end(kModes) || (streamName != "text" && streamName != "binary")) {
+    const Stream::Kind kind = streamName == "binary" ? Stream::Kind::Binary
+        : streamName == "ansi"                       ? Stream::Kind::Ansi
+                                                     : Stream::Kind::Text;
+    if (mode == std::end(kModes)
+        || (streamName != "text" && streamName != "binary" && streamName != "ansi")) {
         std::fprintf(stderr,
-            "usage: %s --mode plain|labels-stamps|hex --stream text|binary [--mb N]\n"
+            "usage: %s --mode plain|labels-stamps|hex|console --stream text|binary|ansi [--mb N]\n"
             "       %s --idle SECONDS\n",
             argv[0], argv[0]);
         return 2;
@@ -480,7 +519,7 @@ int main(int argc, char** argv)
     const MainDialogFiles files {dir.File("ravelin.INI"), dir.File("rxlog.bin"), dir.Path()};
     std::ofstream(files.settingsFile)
         << "[Config]\nPORT=COM2\n[Ports]\nCOM2=" << pty.SlavePath() << "\n";
-    const Stream stream(streamName == "binary", static_cast<uint64_t>(megabytes * 1048576));
+    const Stream stream(kind, static_cast<uint64_t>(megabytes * 1048576));
 
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

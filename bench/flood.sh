@@ -35,8 +35,8 @@ for b in "${builds[@]}"; do
 done
 
 # The view modes as bench_flood names them; a new mode is one more word here and a row there.
-modes=(plain labels-stamps hex)
-streams=(text binary)
+modes=(plain labels-stamps hex console)
+streams=(text binary ansi)
 results=$(mktemp)
 trap 'rm -f "$results"' EXIT
 
