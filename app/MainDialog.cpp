@@ -140,8 +140,9 @@ MainDialog::MainDialog(MainDialogFiles files, QWidget* parent)
     CreateMenu();
     CreateControls();
     ConnectCommands();
-    display_ = std::make_unique<DataDisplay>(*dataView_);
-    receive_ = std::make_unique<ReceivePath>(port_, *display_, capture_, counters_, *this);
+    display_ = std::make_unique<DataDisplay>(*dataView_, options_);
+    receive_
+        = std::make_unique<ReceivePath>(port_, *display_, capture_, counters_, *this, options_);
     reconnectTimer_ = new QTimer(this);
     reconnectTimer_->setInterval(kReconnectRetryMs);
     connect(reconnectTimer_, &QTimer::timeout, this, &MainDialog::TryReconnect);
@@ -199,7 +200,7 @@ void MainDialog::CreateMenu()
     QAction* typeAsText = AddAction(dataMenu, ID_DATA_TYPE_AS_TEXT, "&Type As Text");
     typeAsText->setCheckable(true);
     connect(typeAsText, &QAction::triggered, this,
-        [](bool checked) { Options().typeAsText = checked ? 1 : 0; });
+        [this](bool checked) { options_.typeAsText = checked ? 1 : 0; });
     dataMenu->addSeparator();
     connect(AddAction(dataMenu, ID_DATA_SAVE, "&Save Data File"), &QAction::triggered, this,
         &MainDialog::OnSaveDataFile);
@@ -387,7 +388,7 @@ void MainDialog::closeEvent(QCloseEvent* event)
 void MainDialog::Initialize()
 {
     PushValues();
-    Options().hexMode = 0;
+    options_.hexMode = 0;
     receive_->SetAsciiFilter(false);
     commands_.charDelay = 0;
     commands_.blockDelay = 0;
@@ -395,12 +396,12 @@ void MainDialog::Initialize()
     counters_ = ByteCounters();
 
     StoredSettings stored;
-    settingsReadError_ = LoadSettings(files_.settingsFile, stored, Options());
+    settingsReadError_ = LoadSettings(files_.settingsFile, stored, options_);
     ReportUnreadableSettings();
     portName_ = stored.port;
     commands_.filePath = stored.file;
     LoadPortEntries(stored.ports);
-    FindAction(ID_OPTIONS_RECONNECT)->setChecked(Options().reconnect != 0);
+    FindAction(ID_OPTIONS_RECONNECT)->setChecked(options_.reconnect != 0);
 
     const uint32_t openError = OpenPort();
     if (openError != 0)
@@ -416,13 +417,13 @@ void MainDialog::Initialize()
     ApplyDtr();
     RefreshModemLines();
     // Any stored value other than 0 shows and works as hex: the check mark and the mode agree.
-    Options().hexMode = static_cast<uint8_t>(
-        SetMenuCheck(kDataMenuPosition, ID_DATA_HEX_MODE, Options().hexMode != 0 ? 1 : 0));
+    options_.hexMode = static_cast<uint8_t>(
+        SetMenuCheck(kDataMenuPosition, ID_DATA_HEX_MODE, options_.hexMode != 0 ? 1 : 0));
     SetMenuCheck(kDataMenuPosition, ID_DATA_ASCII_FILTER, 0);
     SetMenuCheck(kDataMenuPosition, ID_DATA_STORE_RX, 0);
-    SetMenuCheck(kDataMenuPosition, ID_DATA_TYPE_AS_TEXT, Options().typeAsText != 0 ? 1 : 0);
+    SetMenuCheck(kDataMenuPosition, ID_DATA_TYPE_AS_TEXT, options_.typeAsText != 0 ? 1 : 0);
     dataView_->setFont(DataView::DefaultFont());
-    ShowConsole(Options().console != 0);
+    ShowConsole(options_.console != 0);
 
     deviceWatcher_ = std::make_unique<DeviceWatcher>(files_.deviceRoot);
     if (deviceWatcher_->IsValid()) {
@@ -454,7 +455,7 @@ void MainDialog::SaveAllSettings()
         return;
     int error = 0;
     if (!SaveSettings(files_.settingsFile,
-            StoredSettings {portName_, commands_.filePath, PortEntries()}, Options(), &error)) {
+            StoredSettings {portName_, commands_.filePath, PortEntries()}, options_, &error)) {
         // The file keeps what it held. The window may be closing, so standard error is the one
         // place this can be said.
         const std::string text = "The settings could not be saved to " + files_.settingsFile + " ("
@@ -537,7 +538,7 @@ void MainDialog::RefreshModemLines()
     dsr_ = port_.IsDsrOn();
     cd_ = port_.IsRlsdOn();
     ri_ = port_.IsRingOn();
-    if (CurrentHandshaking() == 1) {
+    if (handshaking_ == 1) {
         cts_ = 1;
         rts_ = 1;
     } else {
@@ -556,14 +557,14 @@ void MainDialog::ApplyDtr()
 void MainDialog::ApplyRts()
 {
     ReadControls();
-    if (CurrentHandshaking() != 1)
+    if (handshaking_ != 1)
         port_.SetRtsControl(rts_ != 0 ? 1 : 0);
     RefreshModemLines();
 }
 
 void MainDialog::UpdateHandshakeControls()
 {
-    const bool userDriven = CurrentHandshaking() != 1;
+    const bool userDriven = handshaking_ != 1;
     rtsBox_->setEnabled(userDriven);
     ctsBox_->setEnabled(userDriven);
 }
@@ -642,7 +643,7 @@ bool MainDialog::HandleKey(QWidget* target, QKeyEvent* event)
         return false; // a terminal: every key is for the far end
 
     const int virtualKey = VirtualKeyFromQt(event->key(), event->modifiers() & Qt::KeypadModifier);
-    if (focus == dataView_ && Options().typeAsText)
+    if (focus == dataView_ && options_.typeAsText)
         return HandleTextKey(event);
     if (focus == dataView_) {
         if (IsViewNavigationKey(virtualKey))
@@ -738,7 +739,7 @@ void MainDialog::OnLineModeClicked()
 // handler runs, so checked is the new state.
 void MainDialog::OnHexMode(bool checked)
 {
-    Options().hexMode
+    options_.hexMode
         = static_cast<uint8_t>(SetMenuCheck(kDataMenuPosition, ID_DATA_HEX_MODE, checked));
 }
 
@@ -868,7 +869,7 @@ void MainDialog::OnPortSettings()
     sheet.exec();
     ShowBaudRate();
     port_.Purge();
-    CurrentHandshaking() = port_.GetHandshaking();
+    handshaking_ = port_.GetHandshaking();
     UpdateHandshakeControls();
     ApplyRts();
     ApplyDtr();
@@ -879,7 +880,7 @@ void MainDialog::OnTransferOptions()
     // The dialog edits signed delays; the command set keeps them as the file stores them.
     auto charDelay = static_cast<int32_t>(commands_.charDelay);
     auto blockDelay = static_cast<int32_t>(commands_.blockDelay);
-    TransferOptionsDialog dialog(charDelay, blockDelay, this);
+    TransferOptionsDialog dialog(charDelay, blockDelay, options_, this);
     dialog.exec();
     commands_.charDelay = static_cast<uint32_t>(charDelay);
     commands_.blockDelay = static_cast<uint32_t>(blockDelay);
@@ -889,7 +890,8 @@ void MainDialog::OnUploadFile()
 {
     if (const std::optional<std::string> path = ChooseUploadFile(this))
         UploadFile(*path,
-            {port_, *display_, counters_, *this, this, commands_.charDelay, commands_.blockDelay});
+            {port_, *display_, counters_, *this, this, commands_.charDelay, commands_.blockDelay,
+                options_});
 }
 
 void MainDialog::OnAbout()
@@ -900,8 +902,8 @@ void MainDialog::OnAbout()
 
 void MainDialog::OnViewOptions()
 {
-    ViewOptionsDialog dialog(this);
+    ViewOptionsDialog dialog(options_, this);
     dialog.exec();
-    commands_.listShowsText = ComputeListShowsText(commands_.commands, Options().hexMode != 0);
+    commands_.listShowsText = ComputeListShowsText(commands_.commands, options_.hexMode != 0);
     RebuildCommandList();
 }

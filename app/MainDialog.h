@@ -85,6 +85,11 @@ public:
     CommandSet& Commands() override { return commands_; }
     DataDisplay& Display() { return *display_; }
     ByteCounters& Counters() { return counters_; }
+    // The view and transfer options this window works with (loaded from and saved to the
+    // settings file), and the port's handshaking mode as last applied: 0 off, 1 hardware
+    // (RTS/CTS), 2 software (XON/XOFF).
+    TerminalOptions& ViewAndTransferOptions() { return options_; }
+    int32_t Handshaking() const { return handshaking_; }
     const std::string& PortName() const { return portName_; }
     // 0: the command line is in the hex form, 1: it is text.
     int CommandLineMode() const override { return commandLineMode_; }
@@ -118,6 +123,8 @@ private:
     void CreateControls();
     void CreateMenu();
     QAction* AddAction(QMenu* menu, int id, const char* text);
+    // Command data is shown and edited in the hex form.
+    bool HexMode() const { return options_.hexMode != 0; }
     QAction* FindAction(int id) const;
     void ApplyLayout(int width, int height);
 
@@ -231,7 +238,9 @@ private:
     int commandLineMode_ = 0;
     CaptureFile capture_;
     ByteCounters counters_;
-    TransmitEngine transmit_ {*this};
+    TerminalOptions options_;
+    int32_t handshaking_ = 0; // not stored in the settings file
+    TransmitEngine transmit_ {*this, options_};
     // Line states bound to the check boxes DTR, DSR, CTS, RTS, the Stop button, CD and RI.
     int32_t dtr_ = 0;
     int32_t dsr_ = 0;

@@ -57,11 +57,6 @@ public:
     }
 };
 
-bool HexMode()
-{
-    return Options().hexMode != 0;
-}
-
 // A file dialog over command files, starting at the current command file.
 void PrepareCommandFileDialog(QFileDialog& chooser, const std::string& path)
 {
@@ -104,7 +99,7 @@ void MainDialog::AddCommandLine(int index)
     // The list box shows the first kMaxCommandLines commands only.
     if (index >= kMaxCommandLines)
         return;
-    const TerminalOptions& options = Options();
+    const TerminalOptions& options = options_;
     const std::string line = ::CommandLineText(commands_.commands.At(index), index,
         commands_.listShowsText, options.showCommandNumbers != 0, options.showCommandData != 0);
     commandList_->addItem(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
@@ -124,8 +119,7 @@ int MainDialog::LoadCommands(const std::string& path)
         return 1;
     CommandFilePortAdapter port(port_);
     MessageBoxSink messages;
-    const int result
-        = LoadCommandFile(path, HexMode(), commands_, CurrentHandshaking(), port, messages);
+    const int result = LoadCommandFile(path, HexMode(), commands_, handshaking_, port, messages);
     RebuildCommandList();
     ShowBaudRate();
     // After an error the title already names the new file, while the path stays the old one.

@@ -15,10 +15,10 @@
 
 namespace {
 
-BackspaceCode StoredBackspace()
+BackspaceCode StoredBackspace(const TerminalOptions& options)
 {
-    return Options().consoleBackspace == kConsoleBackspaceDel ? BackspaceCode::Del
-                                                              : BackspaceCode::Bs;
+    return options.consoleBackspace == kConsoleBackspaceDel ? BackspaceCode::Del
+                                                            : BackspaceCode::Bs;
 }
 
 } // namespace
@@ -39,24 +39,24 @@ void MainDialog::CreateViewMenu()
     console->setObjectName(ObjectName(ID_VIEW_CONSOLE));
     console->setCheckable(true);
     connect(console, &QAction::triggered, this, [this](bool checked) {
-        Options().console = checked ? 1 : 0;
+        options_.console = checked ? 1 : 0;
         ShowConsole(checked);
     });
     QAction* backspace = view->addAction(QStringLiteral("&Backspace Sends DEL"));
     backspace->setObjectName(ObjectName(ID_VIEW_BACKSPACE_DEL));
     backspace->setCheckable(true);
     connect(backspace, &QAction::triggered, this, [this](bool checked) {
-        Options().consoleBackspace = checked ? kConsoleBackspaceDel : kConsoleBackspaceBs;
-        console_->SetBackspace(StoredBackspace());
+        options_.consoleBackspace = checked ? kConsoleBackspaceDel : kConsoleBackspaceBs;
+        console_->SetBackspace(StoredBackspace(options_));
     });
 }
 
 void MainDialog::ShowConsole(bool on)
 {
-    console_->SetBackspace(StoredBackspace());
+    console_->SetBackspace(StoredBackspace(options_));
     menuBar_->findChild<QAction*>(ObjectName(ID_VIEW_CONSOLE))->setChecked(on);
     menuBar_->findChild<QAction*>(ObjectName(ID_VIEW_BACKSPACE_DEL))
-        ->setChecked(Options().consoleBackspace == kConsoleBackspaceDel);
+        ->setChecked(options_.consoleBackspace == kConsoleBackspaceDel);
     display_->SetConsole(on ? console_ : nullptr);
     QWidget* shown = on ? static_cast<QWidget*>(console_) : dataView_;
     QWidget* hidden = on ? static_cast<QWidget*>(dataView_) : console_;

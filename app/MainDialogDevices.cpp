@@ -64,16 +64,16 @@ void MainDialog::CheckPortGone(bool lookAtNode)
     port_.Close();
     ShowPortName("-");
     const std::string line = portName_ + ": device " + lost.device + " is gone"
-        + (Options().reconnect ? "; Ravelin opens it again when it is back\n" : "\n");
+        + (options_.reconnect ? "; Ravelin opens it again when it is back\n" : "\n");
     display_->AppendStatus(line.c_str());
     lost_ = std::move(lost);
-    if (Options().reconnect)
+    if (options_.reconnect)
         reconnectTimer_->start();
 }
 
 void MainDialog::TryReconnect()
 {
-    if (!lost_ || !Options().reconnect || destroyed_ || port_.IsOpen())
+    if (!lost_ || !options_.reconnect || destroyed_ || port_.IsOpen())
         return;
     // A USB adapter is known by its stable name: the same node path may be another adapter.
     const std::string device = lost_->byId.empty() ? lost_->device : lost_->byId;
@@ -103,14 +103,14 @@ void MainDialog::TryReconnect()
     display_->AppendStatus(line.c_str());
     ShowPortName(portName_);
     ShowBaudRate();
-    CurrentHandshaking() = port_.GetHandshaking();
+    handshaking_ = port_.GetHandshaking();
     UpdateHandshakeControls();
     RefreshModemLines();
 }
 
 void MainDialog::OnReconnect(bool checked)
 {
-    Options().reconnect = checked ? 1 : 0;
+    options_.reconnect = checked ? 1 : 0;
     if (!lost_)
         return;
     if (checked) {
@@ -152,7 +152,7 @@ void MainDialog::OnDevices(QWidget* parent)
         ShowPortName("-");
     }
     ShowBaudRate();
-    CurrentHandshaking() = port_.IsOpen() ? port_.GetHandshaking() : 0;
+    handshaking_ = port_.IsOpen() ? port_.GetHandshaking() : 0;
     UpdateHandshakeControls();
     RefreshModemLines();
 }

@@ -57,20 +57,21 @@ struct ViewMode
     std::function<void(MainDialog&)> apply;
 };
 
-void SetOptions(int hex, int labels, int stamps)
+void SetOptions(MainDialog& window, int hex, int labels, int stamps)
 {
-    Options().hexMode = static_cast<uint8_t>(hex);
-    Options().showRxTx = static_cast<uint8_t>(labels);
-    Options().measureDelays = static_cast<uint8_t>(stamps);
+    TerminalOptions& options = window.ViewAndTransferOptions();
+    options.hexMode = static_cast<uint8_t>(hex);
+    options.showRxTx = static_cast<uint8_t>(labels);
+    options.measureDelays = static_cast<uint8_t>(stamps);
 }
 
 const ViewMode kModes[] = {
-    {"plain", [](MainDialog&) { SetOptions(0, 0, 0); }},
-    {"labels-stamps", [](MainDialog&) { SetOptions(0, 1, 1); }},
-    {"hex", [](MainDialog&) { SetOptions(1, 0, 0); }},
+    {"plain", [](MainDialog& window) { SetOptions(window, 0, 0, 0); }},
+    {"labels-stamps", [](MainDialog& window) { SetOptions(window, 0, 1, 1); }},
+    {"hex", [](MainDialog& window) { SetOptions(window, 1, 0, 0); }},
     {"console",
         [](MainDialog& window) {
-            SetOptions(0, 0, 0);
+            SetOptions(window, 0, 0, 0);
             window.findChild<QAction*>(ObjectName(ID_VIEW_CONSOLE))->trigger();
         }},
 };
@@ -366,7 +367,7 @@ int MeasureFlood(Pty& pty, const MainDialogFiles& files, const ViewMode& mode, c
     PaintRecorder paints(*view);
     // Keys go where the user types: the console view when it is shown.
     QWidget* keyTarget = view;
-    if (Options().console) {
+    if (window.ViewAndTransferOptions().console) {
         keyTarget = window.findChild<ConsoleView*>(ObjectName(IDC_CONSOLE_VIEW));
         keyTarget->setFocus();
     }

@@ -5,7 +5,6 @@
 #include "resources/Ids.h"
 #include "serial/ComPort.h"
 #include "serial/LineSettingsCheck.h"
-#include "settings/TerminalOptions.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -220,7 +219,6 @@ bool PortSettingsPage::Apply()
         ShowMessage("Port settings refused: the device does not accept this handshaking.");
         return false;
     }
-    CurrentHandshaking() = mode;
     return true;
 }
 

@@ -25,10 +25,11 @@ QLineEdit* AddLabelledEdit(QWidget* dialog, const char* label, int labelY, const
 } // namespace
 
 TransferOptionsDialog::TransferOptionsDialog(
-    int32_t& charDelay, int32_t& blockDelay, QWidget* parent)
+    int32_t& charDelay, int32_t& blockDelay, TerminalOptions& options, QWidget* parent)
     : QDialog(parent)
     , charDelay_(charDelay)
     , blockDelay_(blockDelay)
+    , options_(options)
 {
     setObjectName(ObjectName(IDD_TRANSFER_OPTIONS));
     setWindowTitle(QStringLiteral("Transfer Options"));
@@ -46,7 +47,6 @@ TransferOptionsDialog::TransferOptionsDialog(
     AddDialogButton(this, {IDOK, "OK", 35, 114, 50, 14});
     AddDialogButton(this, {IDCANCEL, "Cancel", 100, 114, 50, 14});
 
-    const TerminalOptions& options = Options();
     charDelayEdit_->setText(QString::number(charDelay));
     blockDelayEdit_->setText(QString::number(blockDelay));
     timeoutEdit_->setText(QString::number(options.txTimeout));
@@ -69,9 +69,8 @@ void TransferOptionsDialog::accept()
 
     charDelay_ = AtoiText(charDelayEdit_->text());
     blockDelay_ = AtoiText(blockDelayEdit_->text());
-    TerminalOptions& options = Options();
-    options.txTimeout = std::min(*timeout, kMaxTxTimeoutMs);
-    options.sendEcho = sendEcho_->isChecked() ? 1 : 0;
-    options.txBlockSize = std::clamp(*blockSize, kMinTxBlockSize, kMaxTxBlockSize);
+    options_.txTimeout = std::min(*timeout, kMaxTxTimeoutMs);
+    options_.sendEcho = sendEcho_->isChecked() ? 1 : 0;
+    options_.txBlockSize = std::clamp(*blockSize, kMinTxBlockSize, kMaxTxBlockSize);
     QDialog::accept();
 }

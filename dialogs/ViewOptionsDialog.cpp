@@ -20,8 +20,9 @@ bool IsSwitchOn(int32_t value)
 
 } // namespace
 
-ViewOptionsDialog::ViewOptionsDialog(QWidget* parent)
+ViewOptionsDialog::ViewOptionsDialog(TerminalOptions& options, QWidget* parent)
     : QDialog(parent)
+    , options_(options)
 {
     setObjectName(ObjectName(IDD_VIEW_OPTIONS));
     setWindowTitle(QStringLiteral("View Options"));
@@ -47,7 +48,6 @@ ViewOptionsDialog::ViewOptionsDialog(QWidget* parent)
     AddDialogButton(this, {IDOK, "OK", 39, 133, 50, 14});
     AddDialogButton(this, {IDCANCEL, "Cancel", 97, 133, 50, 14});
 
-    const TerminalOptions& options = Options();
     commandData_->setChecked(IsSwitchOn(options.showCommandData));
     commandNumbers_->setChecked(IsSwitchOn(options.showCommandNumbers));
     rxTx_->setChecked(IsSwitchOn(options.showRxTx));
@@ -58,7 +58,7 @@ ViewOptionsDialog::ViewOptionsDialog(QWidget* parent)
 
 void ViewOptionsDialog::accept()
 {
-    TerminalOptions& options = Options();
+    TerminalOptions& options = options_;
     options.showCommandData = commandData_->isChecked() ? 1 : 0;
     options.showCommandNumbers = commandNumbers_->isChecked() ? 1 : 0;
     options.showRxTx = rxTx_->isChecked() ? 1 : 0;

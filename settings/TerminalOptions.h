@@ -6,9 +6,9 @@
 constexpr uint8_t kConsoleBackspaceBs = 0x08;
 constexpr uint8_t kConsoleBackspaceDel = 0x7F;
 
-// The process-wide view and transfer options, read and changed on the user-interface thread by
-// the main window, the transmit and receive paths and the option dialogs. The initial values
-// are the settings file's defaults; LoadSettings replaces the stored ones at start.
+// The view and transfer options. The main window owns the one record it works with and hands it
+// to the transmit and receive paths, the upload and the option dialogs. The initial values are
+// the settings file's defaults; LoadSettings replaces the stored ones at start.
 struct TerminalOptions
 {
     int32_t showCommandData = 0; // the command list shows the data of named commands too
@@ -30,10 +30,3 @@ struct TerminalOptions
     uint8_t console = 0; // the console view (a terminal) in place of the data view
     uint8_t consoleBackspace = kConsoleBackspaceBs; // the code Backspace sends in the console
 };
-
-// The one TerminalOptions record of the process.
-TerminalOptions& Options();
-
-// The port's handshaking mode as last applied: 0 off, 1 hardware (RTS/CTS), 2 software
-// (XON/XOFF). 0 at start; not stored in the settings file.
-int32_t& CurrentHandshaking();

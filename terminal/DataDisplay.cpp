@@ -6,15 +6,16 @@
 #include <array>
 #include <cstdio>
 
-DataDisplay::DataDisplay(DataView& view)
+DataDisplay::DataDisplay(DataView& view, const TerminalOptions& options)
     : view_(view)
+    , options_(options)
 { }
 
 void DataDisplay::Append(const char* text, COLORREF color)
 {
     if (paused_ || console_)
         return;
-    if (!Options().colorMode) {
+    if (!options_.colorMode) {
         view_.AppendText(text);
         return;
     }

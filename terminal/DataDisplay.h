@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+struct TerminalOptions;
+
 // Colours of the data view's texts, as 0x00BBGGRR.
 constexpr COLORREF kLabelColor = 0x00000000; // "RX: " and "TX: "
 constexpr COLORREF kReceivedColor = 0x00FF0000;
@@ -22,7 +24,8 @@ constexpr COLORREF kTransmittedColor = 0x00106010;
 class DataDisplay
 {
 public:
-    explicit DataDisplay(DataView& view);
+    // options (the colour switch) belong to the caller and must outlive the display.
+    DataDisplay(DataView& view, const TerminalOptions& options);
 
     // Appends text in color; nothing while paused.
     void Append(const char* text, COLORREF color);
@@ -46,6 +49,7 @@ public:
 
 private:
     DataView& view_;
+    const TerminalOptions& options_;
     ConsoleView* console_ = nullptr;
     bool paused_ = false;
     ElapsedTime timing_;

@@ -92,7 +92,7 @@ void UploadFile(const std::string& path, const UploadTarget& target)
                         .arg(length),
         target.owner);
 
-    const TerminalOptions& options = Options();
+    const TerminalOptions& options = target.options;
     const uint32_t timeoutMs = options.txTimeout;
     // A block size from a hand-edited settings file is brought into the range the block
     // buffer and the progress steps need.

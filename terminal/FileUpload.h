@@ -9,6 +9,7 @@ class DataDisplay;
 class QWidget;
 class ReceiveWindow;
 struct ByteCounters;
+struct TerminalOptions;
 
 // What an upload uses of the main window; the delays are taken when the upload starts.
 struct UploadTarget
@@ -20,6 +21,7 @@ struct UploadTarget
     QWidget* owner; // disabled while the upload runs; may be null
     uint32_t charDelay; // ms after each byte (signed); not 0: the file goes one byte at a time
     uint32_t blockDelay; // ms after each block (signed)
+    const TerminalOptions& options; // the write time-out and the block size
 };
 
 // The open dialog of "Upload File": the chosen file's path, nothing when the user cancels.

@@ -18,12 +18,13 @@ using Clock = std::chrono::steady_clock;
 } // namespace
 
 ReceivePath::ReceivePath(CComPort& port, DataDisplay& display, CaptureFile& capture,
-    ByteCounters& counters, ReceiveWindow& window)
+    ByteCounters& counters, ReceiveWindow& window, const TerminalOptions& options)
     : port_(port)
     , display_(display)
     , capture_(capture)
     , counters_(counters)
     , window_(window)
+    , options_(options)
 { }
 
 ReceivePath::~ReceivePath() = default;
@@ -74,7 +75,7 @@ void ReceivePath::ShowStatusLines(uint32_t wParam)
 
 void ReceivePath::Read(Clock::time_point deadline)
 {
-    const TerminalOptions& options = Options();
+    const TerminalOptions& options = options_;
     std::array<char, kChunkBytes> buffer {};
     uint32_t count = 0;
     do {
@@ -124,7 +125,7 @@ void ReceivePath::ShowChunk(const char* data, int size)
             console->Feed(data, static_cast<std::size_t>(size));
         return;
     }
-    const TerminalOptions& options = Options();
+    const TerminalOptions& options = options_;
     if (options.hexMode) {
         FormatHexBytes(data, size, text_);
     } else if (asciiFilter_) {

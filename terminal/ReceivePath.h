@@ -10,6 +10,7 @@
 class CComPort;
 class CaptureFile;
 class DataDisplay;
+struct TerminalOptions;
 
 // Bytes that went over the line since the last Clear, as the counter display shows them.
 struct ByteCounters
@@ -44,8 +45,9 @@ class ReceivePath
 public:
     static constexpr std::chrono::microseconds kVisitBudget {5000};
 
+    // Everything given belongs to the caller and must outlive the receive path.
     ReceivePath(CComPort& port, DataDisplay& display, CaptureFile& capture, ByteCounters& counters,
-        ReceiveWindow& window);
+        ReceiveWindow& window, const TerminalOptions& options);
     ~ReceivePath();
 
     // ASCII filter of the Data menu: control bytes shown as ".".
@@ -75,6 +77,7 @@ private:
     CaptureFile& capture_;
     ByteCounters& counters_;
     ReceiveWindow& window_;
+    const TerminalOptions& options_;
     bool asciiFilter_ = false;
     std::chrono::microseconds budget_ = kVisitBudget;
     bool receiving_ = false;

@@ -48,8 +48,9 @@ void ShowNoCommandsMessage()
 
 } // namespace
 
-TransmitEngine::TransmitEngine(TransmitHost& host)
+TransmitEngine::TransmitEngine(TransmitHost& host, const TerminalOptions& options)
     : host_(host)
+    , options_(options)
 { }
 
 uint32_t TransmitEngine::SendTokens(const CommandToken* tokens, int count)
@@ -64,7 +65,7 @@ uint32_t TransmitEngine::SendTokens(const CommandToken* tokens, int count)
         set.terminator.tokens.begin() + std::max(set.terminator.count, 0));
     const int n = static_cast<int>(sequence.size());
 
-    const TerminalOptions& options = Options();
+    const TerminalOptions& options = options_;
     if (options.showRxTx)
         host_.AppendText("TX: ", kLabelColor);
     std::string echo;
@@ -210,7 +211,7 @@ uint32_t TransmitEngine::SendTypedText(std::string_view bytes)
 
 uint32_t TransmitEngine::SendTypedByte(uint8_t c)
 {
-    const TerminalOptions& options = Options();
+    const TerminalOptions& options = options_;
     const uint32_t error = host_.WriteByte(c, options.txTimeout);
     if (options.showTxData) {
         std::array<char, 4> text {};

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+struct TerminalOptions;
+
 struct CommandSet;
 
 // What the transmit engine needs of the main window: the port, the data view, the counters and
@@ -57,7 +59,8 @@ public:
 class TransmitEngine
 {
 public:
-    explicit TransmitEngine(TransmitHost& host);
+    // host and options belong to the caller and must outlive the engine.
+    TransmitEngine(TransmitHost& host, const TerminalOptions& options);
 
     // Sends count tokens and the terminator. Returns 0, or the port error that ended the send
     // (reported in the data view). A termination signal ends it early, uncounted, with 0.
@@ -90,4 +93,5 @@ private:
     uint32_t SendTypedByte(uint8_t c);
 
     TransmitHost& host_;
+    const TerminalOptions& options_;
 };

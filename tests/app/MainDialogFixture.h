@@ -18,15 +18,12 @@
 #include <string>
 #include <vector>
 
-// A main window whose files live in a temporary folder, with message boxes recorded and the
-// process-wide options back at their start values.
+// A main window whose files live in a temporary folder, with message boxes recorded.
 class MainDialogTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        Options() = TerminalOptions();
-        CurrentHandshaking() = 0;
         files.settingsFile = dir.File("ravelin.INI");
         files.captureFile = dir.File("rxlog.bin");
         files.deviceRoot = dir.Path();

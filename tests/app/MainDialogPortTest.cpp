@@ -115,8 +115,9 @@ TEST_F(MainDialogPortTest, TimeStampsTellWhenBytesArrivedNotWhenTheWindowGotToTh
     Pty pty;
     ASSERT_TRUE(pty.IsValid());
     MapPort("COM2", pty.SlavePath());
-    Options().measureDelays = 1; // relative: each stamp is the time since the one before
     MainDialog& window = Open();
+    // Relative: each stamp is the time since the one before.
+    window.ViewAndTransferOptions().measureDelays = 1;
     ASSERT_TRUE(window.Port().IsOpen());
 
     // The window's thread is blocked while a full chunk and, 150 ms later, a second one arrive.
@@ -144,8 +145,7 @@ TEST_F(MainDialogPortTest, CaptureThatCannotWriteStopsAndSaysWhy)
     Pty pty;
     ASSERT_TRUE(pty.IsValid());
     MapPort("COM2", pty.SlavePath(), "VIEWHEX=0\n");
-    Open();
-    Options().showRxTx = 0;
+    Open().ViewAndTransferOptions().showRxTx = 0;
 
     // A link planted at the capture file's place is not followed.
     const std::string victim = dir.File("victim");

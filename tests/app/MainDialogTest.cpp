@@ -108,13 +108,12 @@ TEST_F(MainDialogTest, HexModeCheckMarkFollowsTheStoredValue)
         bool checked;
     } cases[] = {{"0", false}, {"1", true}, {"2", true}, {"256", false}, {"257", true}};
     for (const auto& c : cases) {
-        Options() = TerminalOptions();
         // A file of its own: the previous window writes its settings when it goes.
         files.settingsFile = dir.File(std::string("hex") + c.stored + ".INI");
         WriteFileBytes(files.settingsFile, std::string("[Config]\nVIEWHEX=") + c.stored + "\n");
-        Open();
+        MainDialog& window = Open();
         EXPECT_EQ(Action(ID_DATA_HEX_MODE)->isChecked(), c.checked) << c.stored;
-        EXPECT_EQ(Options().hexMode, c.checked ? 1 : 0) << c.stored;
+        EXPECT_EQ(window.ViewAndTransferOptions().hexMode, c.checked ? 1 : 0) << c.stored;
     }
 }
 
@@ -199,7 +198,7 @@ TEST_F(MainDialogTest, ModeLabelStopButtonAndDataMenuToggle)
     EXPECT_EQ(Child<QPushButton>(IDC_STOP)->text(), "Stop");
 
     Action(ID_DATA_HEX_MODE)->trigger();
-    EXPECT_EQ(Options().hexMode, 0);
+    EXPECT_EQ(window.ViewAndTransferOptions().hexMode, 0);
     EXPECT_FALSE(Action(ID_DATA_HEX_MODE)->isChecked());
     EXPECT_EQ(window.SetMenuCheck(kDataMenuPosition, ID_DATA_HEX_MODE, 2), 1);
     EXPECT_EQ(window.SetMenuCheck(kDataMenuPosition, ID_DATA_HEX_MODE, 1), 1);

@@ -15,9 +15,7 @@ namespace {
 class OptionsDialogs : public ::testing::Test
 {
 protected:
-    void SetUp() override { Options() = TerminalOptions {}; }
-    void TearDown() override { Options() = TerminalOptions {}; }
-
+    TerminalOptions options; // what the dialogs edit
     MessageRecorder messages;
 };
 
@@ -25,10 +23,10 @@ TEST_F(OptionsDialogs, TransferOpensWithTheCurrentValues)
 {
     int32_t charDelay = -3;
     int32_t blockDelay = 250;
-    Options().txTimeout = 1500;
-    Options().txBlockSize = 64;
-    Options().sendEcho = 1;
-    TransferOptionsDialog dialog(charDelay, blockDelay, nullptr);
+    options.txTimeout = 1500;
+    options.txBlockSize = 64;
+    options.sendEcho = 1;
+    TransferOptionsDialog dialog(charDelay, blockDelay, options, nullptr);
     EXPECT_EQ(dialog.objectName(), "140");
     EXPECT_EQ(dialog.windowTitle(), "Transfer Options");
     EXPECT_EQ(Find<QLineEdit>(dialog, IDC_CHAR_DELAY)->text(), "-3");
@@ -59,10 +57,10 @@ TEST_F(OptionsDialogs, TransferOkStoresLimitedValues)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.timeout);
-        Options() = TerminalOptions {};
+        options = TerminalOptions {};
         int32_t charDelay = 1;
         int32_t blockDelay = 1;
-        TransferOptionsDialog dialog(charDelay, blockDelay, nullptr);
+        TransferOptionsDialog dialog(charDelay, blockDelay, options, nullptr);
         dialog.show();
         Type(dialog, IDC_CHAR_DELAY, c.charDelay);
         Type(dialog, IDC_BLOCK_DELAY, c.blockDelay);
@@ -74,9 +72,9 @@ TEST_F(OptionsDialogs, TransferOkStoresLimitedValues)
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_EQ(charDelay, c.storedCharDelay);
         EXPECT_EQ(blockDelay, c.storedBlockDelay);
-        EXPECT_EQ(Options().txTimeout, c.storedTimeout);
-        EXPECT_EQ(Options().txBlockSize, c.storedBlockSize);
-        EXPECT_EQ(Options().sendEcho, 1);
+        EXPECT_EQ(options.txTimeout, c.storedTimeout);
+        EXPECT_EQ(options.txBlockSize, c.storedBlockSize);
+        EXPECT_EQ(options.sendEcho, 1);
     }
     EXPECT_TRUE(messages.texts.isEmpty());
 }
@@ -97,11 +95,11 @@ TEST_F(OptionsDialogs, TransferRefusesABadNumberAndChangesNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        Options() = TerminalOptions {};
+        options = TerminalOptions {};
         messages.texts.clear();
         int32_t charDelay = 5;
         int32_t blockDelay = 6;
-        TransferOptionsDialog dialog(charDelay, blockDelay, nullptr);
+        TransferOptionsDialog dialog(charDelay, blockDelay, options, nullptr);
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
         Type(dialog, IDC_CHAR_DELAY, "100");
@@ -114,8 +112,8 @@ TEST_F(OptionsDialogs, TransferRefusesABadNumberAndChangesNothing)
         ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }));
         EXPECT_EQ(edit->selectedText(), edit->text());
         EXPECT_EQ(charDelay, 5);
-        EXPECT_EQ(Options().txTimeout, 500u);
-        EXPECT_EQ(Options().txBlockSize, 256u);
+        EXPECT_EQ(options.txTimeout, 500u);
+        EXPECT_EQ(options.txBlockSize, 256u);
         // Corrected, the same dialog goes through.
         Type(dialog, c.field, "300");
         Click(dialog, IDOK);
@@ -129,7 +127,7 @@ TEST_F(OptionsDialogs, TransferCancelChangesNothing)
 {
     int32_t charDelay = 5;
     int32_t blockDelay = 6;
-    TransferOptionsDialog dialog(charDelay, blockDelay, nullptr);
+    TransferOptionsDialog dialog(charDelay, blockDelay, options, nullptr);
     dialog.show();
     Type(dialog, IDC_CHAR_DELAY, "100");
     Type(dialog, IDC_TX_TIMEOUT, "9000");
@@ -138,19 +136,19 @@ TEST_F(OptionsDialogs, TransferCancelChangesNothing)
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_EQ(charDelay, 5);
     EXPECT_EQ(blockDelay, 6);
-    EXPECT_EQ(Options().txTimeout, 500u);
-    EXPECT_EQ(Options().sendEcho, 0);
+    EXPECT_EQ(options.txTimeout, 500u);
+    EXPECT_EQ(options.sendEcho, 0);
 }
 
 TEST_F(OptionsDialogs, ViewShowsSwitchesAndStoresOneOrZero)
 {
-    Options().showCommandData = 0;
-    Options().showCommandNumbers = 2; // the settings file's default
-    Options().showRxTx = 1;
-    Options().showTxData = 7; // not a switch value: shows clear
-    Options().measureDelays = 2;
-    Options().colorMode = 0;
-    ViewOptionsDialog dialog;
+    options.showCommandData = 0;
+    options.showCommandNumbers = 2; // the settings file's default
+    options.showRxTx = 1;
+    options.showTxData = 7; // not a switch value: shows clear
+    options.measureDelays = 2;
+    options.colorMode = 0;
+    ViewOptionsDialog dialog(options);
     EXPECT_EQ(dialog.objectName(), "150");
     EXPECT_EQ(dialog.windowTitle(), "View Options");
     EXPECT_EQ(Find<QCheckBox>(dialog, IDC_VIEW_RXTX)->text(), "Display \"Rx/Tx\"");
@@ -171,24 +169,24 @@ TEST_F(OptionsDialogs, ViewShowsSwitchesAndStoresOneOrZero)
     QTest::keyClick(combo, Qt::Key_Down);
     Click(dialog, IDOK);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(Options().showCommandData, 1);
-    EXPECT_EQ(Options().showCommandNumbers, 1);
-    EXPECT_EQ(Options().showRxTx, 1);
-    EXPECT_EQ(Options().showTxData, 0);
-    EXPECT_EQ(Options().measureDelays, 3);
-    EXPECT_EQ(Options().colorMode, 1);
+    EXPECT_EQ(options.showCommandData, 1);
+    EXPECT_EQ(options.showCommandNumbers, 1);
+    EXPECT_EQ(options.showRxTx, 1);
+    EXPECT_EQ(options.showTxData, 0);
+    EXPECT_EQ(options.measureDelays, 3);
+    EXPECT_EQ(options.colorMode, 1);
 }
 
 TEST_F(OptionsDialogs, ViewCancelChangesNothing)
 {
-    ViewOptionsDialog dialog;
+    ViewOptionsDialog dialog(options);
     dialog.show();
     Click(dialog, IDC_VIEW_COMMAND_NUMBERS);
     Click(dialog, IDC_VIEW_COLOR_MODE);
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
-    EXPECT_EQ(Options().showCommandNumbers, 2);
-    EXPECT_EQ(Options().colorMode, 0);
+    EXPECT_EQ(options.showCommandNumbers, 2);
+    EXPECT_EQ(options.colorMode, 0);
 }
 
 } // namespace

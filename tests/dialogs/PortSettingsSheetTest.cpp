@@ -64,9 +64,6 @@ void ShowEventsPage(QWidget& sheet)
 class PortSettingsSheetTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { CurrentHandshaking() = 0; }
-    void TearDown() override { CurrentHandshaking() = 0; }
-
     MessageRecorder messages;
 };
 
@@ -165,7 +162,6 @@ TEST_F(PortSettingsSheetTest, OkWritesEveryChoiceWithTheHandshakingOrder)
     EXPECT_EQ(line.port.GetParity(), 3);
     EXPECT_EQ(line.port.GetStopBits(), 1);
     EXPECT_EQ(line.port.GetHandshaking(), 2);
-    EXPECT_EQ(CurrentHandshaking(), 2);
     EXPECT_TRUE(messages.texts.isEmpty());
 }
 

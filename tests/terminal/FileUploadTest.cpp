@@ -108,12 +108,7 @@ QPushButton* CancelButton(ProgressDialog& progress)
 class FileUploadTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        owner.show();
-        options = Options();
-    }
-    void TearDown() override { Options() = options; }
+    void SetUp() override { owner.show(); }
 
     // A file of size bytes, every byte value present.
     std::string MakeFile(uint32_t size, const std::string& name = "data.bin")
@@ -134,7 +129,7 @@ protected:
 
     void Upload(const std::string& path, uint32_t charDelay = 0, uint32_t blockDelay = 0)
     {
-        UploadFile(path, {port, display, counters, window, &owner, charDelay, blockDelay});
+        UploadFile(path, {port, display, counters, window, &owner, charDelay, blockDelay, options});
     }
 
     TerminalOptions options;
@@ -142,7 +137,7 @@ protected:
     MessageRecorder messages;
     RecordingPort port;
     DataView view;
-    DataDisplay display {view};
+    DataDisplay display {view, options};
     ByteCounters counters;
     CountingWindow window;
     QWidget owner;
@@ -227,7 +222,7 @@ TEST_F(FileUploadTest, BlockSizeAndProgressSteps)
         port.messages.clear();
         counters.tx = 0;
         port.result = 0;
-        Options().txBlockSize = c.blockSize;
+        options.txBlockSize = c.blockSize;
 
         Upload(MakeFile(c.fileSize), c.charDelay);
 
@@ -330,7 +325,7 @@ TEST_F(FileUploadTest, CancelStopsAtTheNextCheckEnterDoesNot)
         port.sizes.clear();
         counters.tx = 0;
         port.result = 0;
-        Options().txBlockSize = 100;
+        options.txBlockSize = 100;
         bool dialogShown = true;
         port.onWrite = [&](int write) {
             dialogShown = dialogShown && FindProgress() && FindProgress()->isVisible();
@@ -385,8 +380,8 @@ TEST_F(FileUploadTest, AnOwnerDisabledBeforeStaysDisabled)
 TEST_F(FileUploadTest, SlowUploadShowsSpeedAndItsDuration)
 {
     port.result = 0;
-    Options().measureDelays = 2;
-    Options().txBlockSize = 256;
+    options.measureDelays = 2;
+    options.txBlockSize = 256;
     view.AppendText("before");
 
     Upload(MakeFile(7 * 256), 0, 250);

@@ -73,8 +73,6 @@ struct TextRun
 class ReceivePathTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { Options() = TerminalOptions(); }
-
     void Receive(const std::string& bytes, uint32_t events = EV_RXCHAR)
     {
         port.waiting += bytes;
@@ -106,13 +104,14 @@ protected:
         return runs;
     }
 
+    TerminalOptions options;
     FakePort port;
     DataView view;
-    DataDisplay display {view};
+    DataDisplay display {view, options};
     CaptureFile capture;
     ByteCounters counters;
     FakeWindow window;
-    ReceivePath path {port, display, capture, counters, window};
+    ReceivePath path {port, display, capture, counters, window, options};
 };
 
 } // namespace
@@ -137,8 +136,8 @@ TEST_F(ReceivePathTest, ShowsChunksInEachDisplayMode)
     };
     for (const auto& c : cases) {
         view.SetText("");
-        Options().hexMode = c.hexMode;
-        Options().showRxTx = c.labels;
+        options.hexMode = c.hexMode;
+        options.showRxTx = c.labels;
         path.SetAsciiFilter(c.asciiFilter);
         Receive(c.bytes);
         EXPECT_EQ(Text(), c.shown) << c.name;
@@ -147,7 +146,7 @@ TEST_F(ReceivePathTest, ShowsChunksInEachDisplayMode)
 
 TEST_F(ReceivePathTest, ReadsHundredByteChunksUntilAShortOne)
 {
-    Options().showRxTx = 0;
+    options.showRxTx = 0;
     Receive(std::string(250, 'x'));
     EXPECT_EQ(port.reads, (std::vector<uint32_t> {100, 100, 50}));
     port.reads.clear();
@@ -177,8 +176,8 @@ TEST_F(ReceivePathTest, PausedViewShowsNothingButCountsCapturesAndEchoes)
 {
     TempDir dir;
     ASSERT_TRUE(capture.Open(dir.File("rxlog.bin")));
-    Options().sendEcho = 1;
-    Options().txTimeout = 700;
+    options.sendEcho = 1;
+    options.txTimeout = 700;
     display.SetPaused(true);
     Receive("abc", EV_RXCHAR | EV_BREAK);
     Receive(std::string("\0\xFF", 2));
@@ -193,8 +192,8 @@ TEST_F(ReceivePathTest, PausedViewShowsNothingButCountsCapturesAndEchoes)
 
 TEST_F(ReceivePathTest, ColourModeColoursEachKindOfText)
 {
-    Options().colorMode = 1;
-    Options().measureDelays = 2;
+    options.colorMode = 1;
+    options.measureDelays = 2;
     Receive("A", EV_RXCHAR | EV_BREAK);
     const std::vector<TextRun> runs = Runs();
     ASSERT_EQ(runs.size(), 4u);
@@ -210,7 +209,7 @@ TEST_F(ReceivePathTest, ColourModeColoursEachKindOfText)
     EXPECT_EQ(view.LineCount(), 3);
 
     view.SetText("");
-    Options().colorMode = 0;
+    options.colorMode = 0;
     Receive("B");
     for (const TextRun& run : Runs())
         EXPECT_FALSE(run.color.isValid()) << run.text.toStdString();
@@ -239,16 +238,17 @@ struct ReceptionResult
 
 // Receives stream with a notification for it, then, while that reception may still be under way,
 // one that only reports more bytes and one with a break; visits of budget each.
-ReceptionResult ReceiveWithBudget(const std::string& stream, std::chrono::microseconds budget)
+ReceptionResult ReceiveWithBudget(
+    const std::string& stream, std::chrono::microseconds budget, const TerminalOptions& options)
 {
     TempDir dir;
     FakePort port;
     DataView view;
-    DataDisplay display {view};
+    DataDisplay display {view, options};
     CaptureFile capture;
     ByteCounters counters;
     FakeWindow window;
-    ReceivePath path {port, display, capture, counters, window};
+    ReceivePath path {port, display, capture, counters, window, options};
     path.SetVisitBudget(budget);
     EXPECT_TRUE(capture.Open(dir.File("rxlog.bin")));
     display.Timing().Reset(port.firstArrival - std::chrono::milliseconds(5));
@@ -276,11 +276,11 @@ ReceptionResult ReceiveWithBudget(const std::string& stream, std::chrono::micros
 
 TEST_F(ReceivePathTest, VisitsWithContinuationsEndLikeOneLongVisit)
 {
-    Options().hexMode = 1;
-    Options().showRxTx = 1;
-    Options().measureDelays = 1;
-    Options().colorMode = 1;
-    Options().sendEcho = 1;
+    options.hexMode = 1;
+    options.showRxTx = 1;
+    options.measureDelays = 1;
+    options.colorMode = 1;
+    options.sendEcho = 1;
     std::string stream(1 << 20, '\0');
     std::mt19937 random(12);
     for (char& byte : stream)
@@ -288,8 +288,8 @@ TEST_F(ReceivePathTest, VisitsWithContinuationsEndLikeOneLongVisit)
     // The last chunk is short, so both readings end the same way.
     stream.resize(stream.size() - 37);
 
-    const ReceptionResult oneVisit = ReceiveWithBudget(stream, std::chrono::hours(1));
-    const ReceptionResult visits = ReceiveWithBudget(stream, std::chrono::microseconds(0));
+    const ReceptionResult oneVisit = ReceiveWithBudget(stream, std::chrono::hours(1), options);
+    const ReceptionResult visits = ReceiveWithBudget(stream, std::chrono::microseconds(0), options);
     EXPECT_EQ(oneVisit.rx, stream.size());
     EXPECT_EQ(oneVisit.tx, stream.size());
     EXPECT_TRUE(oneVisit.captured == stream);

@@ -98,12 +98,11 @@ class TransmitEngineTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Options().hexMode = 1;
-        Options().showRxTx = 1;
-        Options().showTxData = 1;
-        Options().measureDelays = 0;
+        options.hexMode = 1;
+        options.showRxTx = 1;
+        options.showTxData = 1;
+        options.measureDelays = 0;
     }
-    void TearDown() override { Options() = saved_; }
 
     void SetTerminator(const std::vector<CommandToken>& tokens)
     {
@@ -114,12 +113,10 @@ protected:
         host.set.commands.Append(MakeCommand(tokens, repeat));
     }
 
+    TerminalOptions options;
     FakeHost host;
-    TransmitEngine engine {host};
+    TransmitEngine engine {host, options};
     MessageRecorder messages;
-
-private:
-    TerminalOptions saved_ = Options();
 };
 
 TEST_F(TransmitEngineTest, SendsTokensWithTerminatorEchoLabelAndCount)
@@ -131,9 +128,9 @@ TEST_F(TransmitEngineTest, SendsTokensWithTerminatorEchoLabelAndCount)
     };
     for (const Case c : {Case {1, "41 42 43 0D 0A\n"}, Case {0, "ABC..\n"}}) {
         FakeHost fresh;
-        TransmitEngine sender(fresh);
+        TransmitEngine sender(fresh, options);
         fresh.set.terminator = MakeCommand({0x0D, 0x0A});
-        Options().hexMode = c.hexMode;
+        options.hexMode = c.hexMode;
         const CommandToken data[] = {0x41, 0x42, 0x43};
         EXPECT_EQ(sender.SendTokens(data, 3), 0u);
         EXPECT_EQ(fresh.written, (Bytes {0x41, 0x42, 0x43, 0x0D, 0x0A}));
@@ -145,7 +142,7 @@ TEST_F(TransmitEngineTest, SendsTokensWithTerminatorEchoLabelAndCount)
 
 TEST_F(TransmitEngineTest, WithoutLabelsOnlyTheEchoIsShown)
 {
-    Options().showRxTx = 0;
+    options.showRxTx = 0;
     const CommandToken data[] = {0x41};
     engine.SendTokens(data, 1);
     ASSERT_EQ(host.appended.size(), 1u);
@@ -182,7 +179,7 @@ TEST_F(TransmitEngineTest, NegativeDelaysWaitNothing)
 
 TEST_F(TransmitEngineTest, FailedWriteStopsTheSequenceReportsAndDoesNotCount)
 {
-    Options().measureDelays = 3;
+    options.measureDelays = 3;
     host.writeError = 6;
     host.set.blockDelay = 10000; // no block delay follows a failure
     const CommandToken data[] = {0x41, 0x42};
@@ -222,7 +219,7 @@ TEST_F(TransmitEngineTest, ARunEndsAtItsFirstPortErrorWithOneErrorLine)
             ASSERT_EQ(port.Open(pty.SlavePath(), 2048, 2048), 0u);
         }
         FakeHost fresh;
-        TransmitEngine sender(fresh);
+        TransmitEngine sender(fresh, options);
         fresh.port = &port;
         for (int i = 0; i < 3; ++i)
             fresh.set.commands.Append(MakeCommand({0x41, 0x42}, 1000000));
@@ -250,7 +247,7 @@ TEST_F(TransmitEngineTest, SendCommandRepeatsTheSelectedCommand)
     };
     for (const Case c : {Case {0, 1}, Case {1, 1}, Case {3, 3}, Case {0x80000000u, 0}}) {
         FakeHost fresh;
-        TransmitEngine sender(fresh);
+        TransmitEngine sender(fresh, options);
         fresh.set.commands.Append(MakeCommand({0x11}));
         fresh.set.commands.Append(MakeCommand({0x22}, c.repeat));
         fresh.selected = 1;
@@ -378,7 +375,7 @@ TEST_F(TransmitEngineTest, CommandLineInTextAndHexForms)
     };
     for (const Case& c : cases) {
         FakeHost fresh;
-        TransmitEngine sender(fresh);
+        TransmitEngine sender(fresh, options);
         fresh.set.terminator = MakeCommand({0x0A});
         fresh.commandLineMode = c.mode;
         fresh.commandLine = c.text;
@@ -417,10 +414,10 @@ TEST_F(TransmitEngineTest, TypedCharactersAreWrittenEchoedAndCounted)
     };
     for (const Case& c : cases) {
         FakeHost fresh;
-        TransmitEngine sender(fresh);
-        Options().hexMode = c.hexMode;
-        Options().showTxData = c.showTxData;
-        Options().measureDelays = 3;
+        TransmitEngine sender(fresh, options);
+        options.hexMode = c.hexMode;
+        options.showTxData = c.showTxData;
+        options.measureDelays = 3;
         EXPECT_EQ(sender.SendTypedChar(c.c), 0);
         std::vector<std::string> shown;
         for (const auto& [text, color] : fresh.appended)
@@ -507,7 +504,7 @@ TEST_F(TransmitEngineTest, TerminationSignalEndsEveryWaitAndRunAtOnce)
         TerminationSignal termination;
         ASSERT_TRUE(termination.IsInstalled());
         FakeHost fresh;
-        TransmitEngine sender(fresh);
+        TransmitEngine sender(fresh, options);
         fresh.set.charDelay = c.charDelay;
         fresh.set.blockDelay = c.blockDelay;
         fresh.set.commands.Append(MakeCommand(c.data, c.repeat));
