@@ -21,10 +21,13 @@ cmake -S "$scratch" -B "$scratch/build" -G Ninja >"$scratch/configure.log" 2>&1 
     cat "$scratch/configure.log"
     exit 1
 }
-targets=$(ninja -C "$scratch/build" -t targets all)
-if grep -qE '^(test_|bench_)' <<<"$targets" || grep -q 'tests/' <<<"$targets"; then
+# Source paths relative to the source root, so that a root whose own path holds "tests/" (a
+# checkout in a folder named so) is not taken for Ravelin's tests folder.
+targets=$(ninja -C "$scratch/build" -t targets all | sed "s|$source_root/||g")
+pattern='^(test_|bench_)|(^|/)tests/'
+if grep -qE "$pattern" <<<"$targets"; then
     echo "an embedding build also builds Ravelin's tests or benchmarks:"
-    grep -E '^(test_|bench_)|tests/' <<<"$targets" | head
+    grep -E "$pattern" <<<"$targets" | head
     exit 1
 fi
 grep -q '^host:' <<<"$targets"
