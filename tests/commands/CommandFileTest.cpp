@@ -1,17 +1,15 @@
 #include "commands/CommandFile.h"
 #include "tests/support/CommandBuilder.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib> // mkdtemp
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <future>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,14 +70,6 @@ template <size_t N> std::string Bytes(const char (&text)[N])
     return std::string(text, N - 1);
 }
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
 std::string Hex(const Command& command)
 {
     std::string out;
@@ -97,19 +87,13 @@ std::string Text(const Command& command)
 class CommandFileTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "ravelin-tcf-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    void SetUp() override { ASSERT_FALSE(dir.Path().empty()); }
 
     std::string Write(const std::string& content, const char* name = "test.tcf")
     {
-        const fs::path path = dir / name;
-        std::ofstream(path, std::ios::binary) << content;
-        return path.string();
+        const std::string path = dir.File(name);
+        WriteFileBytes(path, content);
+        return path;
     }
 
     int Load(const std::string& path)
@@ -120,7 +104,7 @@ protected:
 
     int LoadText(const std::string& content) { return Load(Write(content)); }
 
-    fs::path dir;
+    TempDir dir;
     FakePort port;
     MessageRecorder sink;
     CommandSet set;
@@ -152,9 +136,9 @@ TEST_F(CommandFileTest, ExampleFileLoadsAndSavesToTheSameLines)
     EXPECT_FALSE(set.listShowsText);
     EXPECT_EQ(set.filePath, example);
 
-    const std::string copy = (dir / "copy.tcf").string();
+    const std::string copy = dir.File("copy.tcf");
     ASSERT_EQ(SaveCommandFile(copy, true, set, port), 0);
-    EXPECT_EQ(ReadFile(copy), ReadFile(example));
+    EXPECT_EQ(ReadFileBytes(copy), ReadFileBytes(example));
     EXPECT_EQ(set.filePath, copy);
 }
 
@@ -303,9 +287,9 @@ TEST_F(CommandFileTest, LongLinesAreReadInPieces)
         big.tokens[static_cast<size_t>(i)] = 0x0D;
     big.count = 400;
     set.commands.Append(big);
-    const std::string path = (dir / "big.tcf").string();
+    const std::string path = dir.File("big.tcf");
     ASSERT_EQ(SaveCommandFile(path, true, set, port), 0);
-    EXPECT_NE(ReadFile(path).find("CMD=big," + Hex(big) + "\r\n"), std::string::npos);
+    EXPECT_NE(ReadFileBytes(path).find("CMD=big," + Hex(big) + "\r\n"), std::string::npos);
     sink.messages.clear();
     EXPECT_EQ(Load(path), 1);
     EXPECT_EQ(sink.messages.size(), 1u);
@@ -319,9 +303,9 @@ TEST_F(CommandFileTest, UnreadableFileChangesNothing)
     set.filePath = "old.tcf";
     handshakingMode = 2;
     // A FIFO is never opened: opening it for reading would wait for a writer forever.
-    const std::string fifo = (dir / "fifo.tcf").string();
+    const std::string fifo = dir.File("fifo.tcf");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::string& path : {(dir / "missing.tcf").string(), dir.string(), fifo}) {
+    for (const std::string& path : {dir.File("missing.tcf"), dir.Path(), fifo}) {
         auto load = std::async(std::launch::async, [&] { return Load(path); });
         if (load.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
             ADD_FAILURE() << path << " blocked the load";
@@ -371,10 +355,10 @@ TEST_F(CommandFileTest, SaveChoosesFormsAndConditions)
     set.commands.Append(MakeCommand("se;mi", "0D"));
     set.commands.Append(MakeCommand("Reset\nmodem\r\n", "0D")); // would split the line
     port.open = false;
-    const std::string path = (dir / "save.tcf").string();
+    const std::string path = dir.File("save.tcf");
 
     ASSERT_EQ(SaveCommandFile(path, true, set, port), 0);
-    EXPECT_EQ(ReadFile(path),
+    EXPECT_EQ(ReadFileBytes(path),
         "DELAY=4294967295\r\nDELAYB=3\r\n\r\n"
         "CMT=text,AB ~\r\nREPEAT=2147483647\r\n"
         "CMD=control,41 0D\r\n"
@@ -385,7 +369,7 @@ TEST_F(CommandFileTest, SaveChoosesFormsAndConditions)
         "CMD=Reset modem  ,0D\r\n");
 
     ASSERT_EQ(SaveCommandFile(path, false, set, port), 0);
-    const std::string hexOnly = ReadFile(path);
+    const std::string hexOnly = ReadFileBytes(path);
     EXPECT_NE(hexOnly.find("CMD=text,41 42 20 7E\r\n"), std::string::npos);
     EXPECT_EQ(hexOnly.find("CMT="), std::string::npos);
 
@@ -393,7 +377,8 @@ TEST_F(CommandFileTest, SaveChoosesFormsAndConditions)
     port.baudRate = 0;
     port.dataBits = 0;
     ASSERT_EQ(SaveCommandFile(path, false, set, port), 0);
-    EXPECT_EQ(ReadFile(path).rfind("PARITY=1\r\nSTOPBITS=2\r\nHANDSHAKING=1\r\nDELAY=", 0), 0u);
+    EXPECT_EQ(
+        ReadFileBytes(path).rfind("PARITY=1\r\nSTOPBITS=2\r\nHANDSHAKING=1\r\nDELAY=", 0), 0u);
 }
 
 TEST_F(CommandFileTest, SaveAndLoadRoundTrip)
@@ -406,7 +391,7 @@ TEST_F(CommandFileTest, SaveAndLoadRoundTrip)
     set.commands.Append(MakeCommand("semi", "3B 3B"));
     set.commands.Append(MakeCommand(std::string(63, 'z'), "20", 1));
     const CommandSet saved = set;
-    const std::string path = (dir / "trip.tcf").string();
+    const std::string path = dir.File("trip.tcf");
     ASSERT_EQ(SaveCommandFile(path, true, set, port), 0);
 
     set = CommandSet();
@@ -464,10 +449,10 @@ TEST_F(CommandFileTest, FailedSaveReportsOneAndKeepsPath)
 {
     set.filePath = "old.tcf";
     set.commands.Append(MakeCommand("a", "01"));
-    EXPECT_EQ(SaveCommandFile((dir / "no" / "such.tcf").string(), true, set, port), 1);
+    EXPECT_EQ(SaveCommandFile(dir.File("no/such.tcf"), true, set, port), 1);
     EXPECT_EQ(SaveCommandFile("/dev/full", true, set, port), 1); // every write fails
     // A FIFO without a reader fails at once instead of waiting for one.
-    const std::string fifo = (dir / "fifo.tcf").string();
+    const std::string fifo = dir.File("fifo.tcf");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     auto save
         = std::async(std::launch::async, [&] { return SaveCommandFile(fifo, true, set, port); });
@@ -481,10 +466,10 @@ TEST_F(CommandFileTest, FailedSaveReportsOneAndKeepsPath)
 
 TEST_F(CommandFileTest, FullDiskKeepsTheOldFile)
 {
-    const std::string path = (dir / "list.tcf").string();
+    const std::string path = dir.File("list.tcf");
     set.commands.Append(MakeCommand("old", "01"));
     ASSERT_EQ(SaveCommandFile(path, true, set, port), 0);
-    const std::string old = ReadFile(path);
+    const std::string old = ReadFileBytes(path);
     set.filePath = "old.tcf";
     for (int i = 0; i < 50; ++i)
         set.commands.Append(MakeCommand("command " + std::to_string(i), "01 02 03 04 05 06 07"));
@@ -492,9 +477,9 @@ TEST_F(CommandFileTest, FullDiskKeepsTheOldFile)
         FileSizeLimit full(old.size() + 100);
         EXPECT_EQ(SaveCommandFile(path, true, set, port), 1);
     }
-    EXPECT_EQ(ReadFile(path), old);
+    EXPECT_EQ(ReadFileBytes(path), old);
     EXPECT_EQ(set.filePath, "old.tcf");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(CommandFileTest, ResetGivesAnEmptyNewSet)

@@ -1,10 +1,10 @@
 #include "serial/DeviceMap.h"
 #include "serial/DeviceDescription.h"
 #include "tests/support/Pty.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -19,19 +19,12 @@ class FakeSystem : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/ravelin-devmap-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root_ = pattern;
+        ASSERT_FALSE(folder_.Path().empty());
+        root_ = folder_.Path();
         roots_ = {root_ + "/sys", root_ + "/dev", root_ + "/consoles"};
         fs::create_directories(roots_.sysClassTty + "/console");
         fs::create_directories(roots_.dev + "/serial/by-id");
-        Write(roots_.consoles, "");
-    }
-    void TearDown() override { fs::remove_all(root_); }
-
-    static void Write(const std::string& path, const std::string& text)
-    {
-        std::ofstream(path) << text;
+        WriteFileBytes(roots_.consoles, "");
     }
 
     // A tty the kernel knows; with a driver it is a device, uartType is written for ttyS ports.
@@ -40,8 +33,8 @@ protected:
         const std::string sys = roots_.sysClassTty + "/" + name;
         fs::create_directories(driver ? sys + "/device/driver" : sys);
         if (name.rfind("ttyS", 0) == 0)
-            Write(sys + "/type", std::to_string(uartType) + "\n");
-        Write(Dev(name), "");
+            WriteFileBytes(sys + "/type", std::to_string(uartType) + "\n");
+        WriteFileBytes(Dev(name), "");
     }
     void Unplug(const std::string& name, const std::string& link = {})
     {
@@ -67,6 +60,7 @@ protected:
         return ports;
     }
 
+    TempDir folder_;
     std::string root_;
     SystemRoots roots_;
 };
@@ -86,8 +80,8 @@ TEST_F(FakeSystem, FindsDevicesWithDriversAndSkipsConsoleAndEmptyUarts)
     AddTty("ttyUSB0");
     AddTty("ttyACM0");
     AddById(kFtdi, "ttyUSB0");
-    Write(roots_.consoles, "ttyS0                -W- (EC  p a)    4:64\n");
-    Write(roots_.sysClassTty + "/console/active", "tty0 ttyS2\n");
+    WriteFileBytes(roots_.consoles, "ttyS0                -W- (EC  p a)    4:64\n");
+    WriteFileBytes(roots_.sysClassTty + "/console/active", "tty0 ttyS2\n");
 
     DeviceMap map(roots_);
     map.Refresh();
@@ -104,7 +98,7 @@ TEST_F(FakeSystem, FindsDevicesWithDriversAndSkipsConsoleAndEmptyUarts)
 TEST_F(FakeSystem, ConsoleIsNeverHandedOutUnderAnyName)
 {
     AddTty("ttyS0");
-    Write(roots_.consoles, "ttyS0                -W- (EC  p a)    4:64\n");
+    WriteFileBytes(roots_.consoles, "ttyS0                -W- (EC  p a)    4:64\n");
     fs::create_symlink("ttyS0", Dev("serial0"));
     DeviceMap map(roots_);
     map.Load({{3, Dev("ttyS0")}});
@@ -269,14 +263,14 @@ TEST_F(FakeSystem, DescriptionsFromSysfsByIdAndTheBuiltInDevices)
     const std::string port = usb + "/1-1:1.0/ttyUSB0";
     fs::create_directories(port);
     fs::create_directories(root_ + "/drivers/ftdi_sio");
-    Write(usb + "/idVendor", "0403\n");
-    Write(usb + "/manufacturer", "FTDI\n");
-    Write(usb + "/product", "FT232R USB UART\n");
-    Write(usb + "/serial", "A1B2C3\n");
+    WriteFileBytes(usb + "/idVendor", "0403\n");
+    WriteFileBytes(usb + "/manufacturer", "FTDI\n");
+    WriteFileBytes(usb + "/product", "FT232R USB UART\n");
+    WriteFileBytes(usb + "/serial", "A1B2C3\n");
     fs::create_directories(roots_.sysClassTty + "/ttyUSB0");
     fs::create_symlink(port, roots_.sysClassTty + "/ttyUSB0/device");
     fs::create_symlink(root_ + "/drivers/ftdi_sio", port + "/driver");
-    Write(Dev("ttyUSB0"), "");
+    WriteFileBytes(Dev("ttyUSB0"), "");
     AddById(kFtdi, "ttyUSB0");
     // An on-board UART: a driver, no USB strings, no by-id link.
     AddTty("ttyS3");

@@ -1,10 +1,10 @@
 #include "serial/DeviceWatcher.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,15 +34,10 @@ bool ChangeArrives(DeviceWatcher& watcher)
 class DeviceWatcherInFolder : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/ravelin-devwatch-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dev_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dev_); }
+    void SetUp() override { ASSERT_FALSE(dev_.empty()); }
 
-    std::string dev_;
+    TempDir folder_;
+    const std::string dev_ = folder_.Path();
 };
 
 } // namespace
