@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <thread>
 
 namespace {
+
+using namespace std::chrono_literals;
 
 double Seconds(const std::string& text)
 {
@@ -17,19 +18,32 @@ double Seconds(const std::string& text)
 
 } // namespace
 
+// The stamps are taken at given times, so that they are exact on any machine.
 TEST(ElapsedTime, RelativeMeasuresFromThePreviousStampAbsoluteFromTheReset)
 {
     ElapsedTime timing;
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    const double absolute1 = Seconds(timing.Text(2));
-    const double relative1 = Seconds(timing.Text(1)); // moves the reference
-    const double relative2 = Seconds(timing.Text(1));
-    EXPECT_GE(absolute1, 0.03);
-    EXPECT_GE(relative1, absolute1);
-    EXPECT_LT(relative2, relative1);
+    const ElapsedTime::Clock::time_point start = ElapsedTime::Clock::now();
+    timing.Reset(start);
+    EXPECT_EQ(timing.Text(2, start + 30ms), " [0.030000]\n");
+    EXPECT_EQ(timing.Text(1, start + 50ms), " [0.050000]\n"); // moves the reference
+    EXPECT_EQ(timing.Text(1, start + 70ms), " [0.020000]\n");
+    EXPECT_EQ(timing.Text(3, start + 1500ms), " [1.430000]\n");
+    EXPECT_EQ(timing.Text(2, start + 60ms), " [-0.010000]\n") << "before the reference";
 
+    timing.Reset(start + 2s);
+    EXPECT_EQ(timing.Text(3, start + 2s), " [0.000000]\n");
+}
+
+TEST(ElapsedTime, ResetAndTextWithoutATimeTakeNow)
+{
+    ElapsedTime timing;
+    const ElapsedTime::Clock::time_point before = ElapsedTime::Clock::now();
     timing.Reset();
-    EXPECT_LT(Seconds(timing.Text(3)), 0.03);
+    const ElapsedTime::Clock::time_point after = ElapsedTime::Clock::now();
+    EXPECT_LE(Seconds(timing.Text(2, before)), 0.0);
+    EXPECT_GE(Seconds(timing.Text(2, after)), 0.0);
+    EXPECT_GE(Seconds(timing.Text(1)), 0.0);
+    EXPECT_LE(Seconds(timing.Text(2, after)), 0.0) << "the relative stamp moved the reference";
 }
 
 TEST(ElapsedTime, OffIsEmptyAndUnknownModeRepeatsTheLastStamp)
