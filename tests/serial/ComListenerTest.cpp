@@ -1,13 +1,14 @@
 #include "serial/SerialWnd.h"
+#include "serial/platform/Event.h"
 #include "serial/platform/VirtualDevice.h"
 #include "tests/support/PostRecorder.h"
 #include "tests/support/Pty.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <ctime>
+#include <condition_variable>
+#include <mutex>
 #include <numeric>
 #include <thread>
 
@@ -18,11 +19,52 @@ using namespace std::chrono_literals;
 constexpr uint32_t kMessage = 0xC123;
 constexpr int32_t kUserValue = 77;
 
-// Gives a just-posted notification time to be followed by a wrong second one.
-void Settle()
+// A listener port that watches its listener's waits. Once the listener has started a wait and
+// its event is not set, the listener sleeps until something new happens: everything that was
+// raised before has been posted by then (or found nothing to post).
+class CountingPort : public CSerialWnd
 {
-    std::this_thread::sleep_for(100ms);
-}
+public:
+    // Stops the listener before the members that it uses go.
+    ~CountingPort() override { Close(); }
+
+    uint32_t WaitForEvent(OVERLAPPED* overlapped, uint32_t timeoutMs) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            waitingOn_ = nullptr;
+        }
+        const uint32_t result = CSerialWnd::WaitForEvent(overlapped, timeoutMs);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++waits_;
+            waitingOn_ = overlapped ? overlapped->hEvent : nullptr;
+        }
+        changed_.notify_all();
+        return result;
+    }
+
+    // Waits until the listener sleeps, as above; false on time-out.
+    bool WaitUntilAsleep()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(
+            lock, 5s, [&] { return waitingOn_ != nullptr && !waitingOn_->IsSet(); });
+    }
+
+    // How many waits the listener has started: each one is a wake-up of its thread.
+    int Waits() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return waits_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    int waits_ = 0;
+    Event* waitingOn_ = nullptr; // the event of the listener's last wait once the call returned
+};
 
 class NullModemListener : public ::testing::Test
 {
@@ -47,7 +89,7 @@ protected:
 
     std::unique_ptr<VirtualNullModem> far;
     PostRecorder recorder;
-    CSerialWnd port;
+    CountingPort port;
     size_t taken = 0;
 };
 
@@ -59,7 +101,7 @@ TEST_F(NullModemListener, ReceivedByteGivesOneNotificationWithTheUserValue)
     EXPECT_EQ(m.Events(), EV_RXCHAR);
     EXPECT_EQ(m.Errors(), 0u);
     EXPECT_EQ(m.lParam, kUserValue);
-    Settle();
+    ASSERT_TRUE(port.WaitUntilAsleep());
     EXPECT_EQ(recorder.Count(), 1u);
 }
 
@@ -83,7 +125,7 @@ TEST_F(NullModemListener, ModemLineChangesAreReported)
             EXPECT_EQ(Next().Events(), c.event) << c.name << " off";
         }
     }
-    Settle();
+    ASSERT_TRUE(port.WaitUntilAsleep());
     EXPECT_EQ(recorder.Count(), taken);
 }
 
@@ -124,30 +166,18 @@ TEST_F(NullModemListener, EventCharacterAndTransmitEmpty)
 
 TEST_F(NullModemListener, MaskChangeWhileWaitingPostsNothingForThatWait)
 {
-    Settle(); // the listener's wait is pending now
+    ASSERT_TRUE(port.WaitUntilAsleep()); // the listener's wait is pending now
+    const int waits = port.Waits();
     ASSERT_EQ(port.SetEventMask(EV_CTS), ERROR_SUCCESS);
-    Settle();
+    ASSERT_TRUE(port.WaitUntilAsleep());
+    EXPECT_EQ(port.Waits(), waits + 1) << "the mask change ends the wait once";
     EXPECT_EQ(recorder.Count(), 0u);
     far->Send("ignored: not in the mask");
     far->SetCts(true);
     EXPECT_EQ(Next().Events(), EV_CTS);
-    Settle();
+    ASSERT_TRUE(port.WaitUntilAsleep());
     EXPECT_EQ(recorder.Count(), 1u);
 }
-
-// Counts the listener's waits, to know when it has re-armed.
-class CountingPort : public CSerialWnd
-{
-public:
-    ~CountingPort() override { Close(); }
-    uint32_t WaitForEvent(OVERLAPPED* overlapped, uint32_t timeoutMs) override
-    {
-        const uint32_t result = CSerialWnd::WaitForEvent(overlapped, timeoutMs);
-        ++waits;
-        return result;
-    }
-    std::atomic<int> waits {0};
-};
 
 TEST(ComListener, ListenerNeverOverwritesTheLastErrorOfTheUserInterfaceThread)
 {
@@ -156,12 +186,10 @@ TEST(ComListener, ListenerNeverOverwritesTheLastErrorOfTheUserInterfaceThread)
     CountingPort port;
     ASSERT_EQ(port.OpenWithWindow(far->Path(), &recorder, kMessage, 0, 2048, 2048), ERROR_SUCCESS);
     EXPECT_EQ(port.SetHandshaking(7), E_INVALIDARG);
-    const int waits = port.waits.load();
     far->Send("x");
     ASSERT_TRUE(recorder.WaitForCount(1));
-    for (int i = 0; i < 1000 && port.waits.load() == waits; ++i)
-        std::this_thread::sleep_for(1ms);
-    ASSERT_GT(port.waits.load(), waits);
+    // Asleep again, the listener has read the line errors and started its next wait.
+    ASSERT_TRUE(port.WaitUntilAsleep());
     EXPECT_EQ(port.LastError(), E_INVALIDARG);
 }
 
@@ -182,8 +210,7 @@ TEST_F(NullModemListener, CloseEndsTheThreadAndClosingTwiceIsHarmless)
     EXPECT_FALSE(far->IsPortOpen());
     EXPECT_EQ(port.Close(), ERROR_SUCCESS);
     EXPECT_EQ(port.LastError(), ERROR_SUCCESS);
-    far->Send("after close");
-    Settle();
+    far->Send("after close"); // no listener is left to post it
     EXPECT_EQ(recorder.Count(), 0u);
 }
 
@@ -211,17 +238,10 @@ TEST_F(NullModemListener, HangUpIsReportedOnceAsLostCarrier)
     ASSERT_EQ(port.SetEventMask(0x00F9), ERROR_SUCCESS);
     far->HangUp();
     EXPECT_EQ(Next().Events(), EV_RLSD);
-    Settle();
+    // The wait after the notification fails: the listener then sleeps until it is stopped.
+    ASSERT_TRUE(port.WaitUntilAsleep());
     EXPECT_EQ(recorder.Count(), 1u);
     EXPECT_EQ(port.Close(), ERROR_SUCCESS);
-}
-
-// CPU time this process used.
-std::chrono::nanoseconds ProcessCpuTime()
-{
-    timespec ts {};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
 }
 
 class PtyListener : public ::testing::Test
@@ -236,14 +256,14 @@ protected:
 
     Pty pty;
     PostRecorder recorder;
-    CSerialWnd port;
+    CountingPort port;
 };
 
 TEST_F(PtyListener, ByteArrivingGivesOneNotification)
 {
     ASSERT_TRUE(pty.Send("A"));
     ASSERT_TRUE(recorder.WaitForCount(1));
-    Settle();
+    ASSERT_TRUE(port.WaitUntilAsleep());
     const auto messages = recorder.Messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].message, kMessage);
@@ -260,18 +280,23 @@ TEST_F(PtyListener, TransmitEmptyFollowsAWrite)
     EXPECT_EQ(pty.Receive(3, 2s).size(), 3u);
 }
 
-TEST_F(PtyListener, IdlePortAndHungUpPortCostNoCpu)
+// The listener's wake-ups are counted over a stretch of time in which nothing happens: none may
+// come, however fast or slow the machine. What the port costs in CPU time, the driver's thread
+// included, is a figure of bench_serial.
+TEST_F(PtyListener, IdlePortAndHungUpPortLeaveTheListenerAsleep)
 {
     ASSERT_EQ(port.SetEventMask(0x00F9), ERROR_SUCCESS);
-    const auto idleStart = ProcessCpuTime();
-    std::this_thread::sleep_for(300ms);
-    EXPECT_LT(ProcessCpuTime() - idleStart, 100ms);
+    ASSERT_TRUE(port.WaitUntilAsleep());
+    const int idle = port.Waits();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(port.Waits(), idle);
 
     pty.CloseMaster();
     ASSERT_TRUE(recorder.WaitForEvents(EV_RLSD));
-    const auto goneStart = ProcessCpuTime();
-    std::this_thread::sleep_for(300ms);
-    EXPECT_LT(ProcessCpuTime() - goneStart, 100ms);
+    ASSERT_TRUE(port.WaitUntilAsleep());
+    const int gone = port.Waits();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(port.Waits(), gone);
     EXPECT_EQ(recorder.Count(), 1u);
     char buffer[8];
     uint32_t count = 0;
