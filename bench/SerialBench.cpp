@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -49,6 +50,40 @@ void DrainPtyStream(benchmark::State& state)
 }
 
 BENCHMARK(DrainPtyStream)->Arg(100)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A port left alone for 100 ms per iteration, its event mask asking for every event, on a pty
+// that is there (gone: 0) or whose far end has closed (gone: 1). The CPU column is what the
+// whole process spent meanwhile, the driver's and the listener's threads included: about 0 when
+// neither thread wakes up.
+void IdlePort(benchmark::State& state)
+{
+    Pty pty;
+    PostRecorder recorder;
+    CSerialWnd port;
+    if (!pty.IsValid() || port.OpenWithWindow(pty.SlavePath(), &recorder, 1, 0, 2048, 2048) != 0
+        || port.SetEventMask(0x00F9) != 0) {
+        state.SkipWithError("no pty");
+        return;
+    }
+    if (state.range(0) != 0) {
+        pty.CloseMaster();
+        if (!recorder.WaitForEvents(EV_RLSD)) {
+            state.SkipWithError("the hang-up was not reported");
+            return;
+        }
+    }
+    for (auto _ : state)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+BENCHMARK(IdlePort)
+    ->ArgName("gone")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(10)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
