@@ -21,6 +21,8 @@ struct VirtualLink
     bool dtr = false;
     bool rts = false;
     bool inBreak = false;
+    std::chrono::steady_clock::time_point breakStart;
+    std::chrono::steady_clock::duration lastBreak {};
     std::vector<VirtualNullModem::Chunk> chunks;
     size_t bytes = 0;
 };
@@ -147,6 +149,11 @@ protected:
             return ERROR_SUCCESS;
         }
         std::lock_guard<std::mutex> lock(link_->mutex);
+        const auto now = std::chrono::steady_clock::now();
+        if (on && !link_->inBreak)
+            link_->breakStart = now;
+        else if (!on && link_->inBreak)
+            link_->lastBreak = now - link_->breakStart;
         link_->inBreak = on;
         link_->changed.notify_all();
         return ERROR_SUCCESS;
@@ -307,6 +314,12 @@ bool VirtualNullModem::InBreak() const
 {
     std::lock_guard<std::mutex> lock(link_->mutex);
     return link_->inBreak;
+}
+
+std::chrono::steady_clock::duration VirtualNullModem::LastBreak() const
+{
+    std::lock_guard<std::mutex> lock(link_->mutex);
+    return link_->lastBreak;
 }
 
 std::vector<VirtualNullModem::Chunk> VirtualNullModem::TakeChunks()

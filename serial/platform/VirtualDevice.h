@@ -57,6 +57,8 @@ public:
     bool Dtr() const;
     bool Rts() const;
     bool InBreak() const;
+    // How long the port's last finished break held the line; zero before the first.
+    std::chrono::steady_clock::duration LastBreak() const;
 
     // What the port sent so far, in arrival order, and forgets it.
     std::vector<Chunk> TakeChunks();

@@ -94,21 +94,10 @@ TEST_F(NullModemPort, ModemStatusShowsTheFarEndsLines)
 
 TEST_F(NullModemPort, SendBreakHoldsTheLineForASecond)
 {
-    auto watcher = std::async(std::launch::async, [&] {
-        for (int i = 0; i < 500; ++i) {
-            if (far->InBreak())
-                return true;
-            std::this_thread::sleep_for(2ms);
-        }
-        return false;
-    });
-    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(far->LastBreak(), 0ms);
     EXPECT_EQ(port.SendBreak(), 0u);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_TRUE(watcher.get());
     EXPECT_FALSE(far->InBreak());
-    EXPECT_GE(elapsed, 1000ms);
-    EXPECT_LT(elapsed, 5s); // hang guard
+    EXPECT_GE(far->LastBreak(), 1000ms);
 
     CComPort closed;
     EXPECT_EQ(closed.SendBreak(), 0u);
