@@ -122,11 +122,9 @@ TEST_F(NullModemPort, BlockingReadWaitsForTheWholeCountAndTakesNothingOnTimeout)
     uint32_t count = 9;
     EXPECT_EQ(port.Read(buffer, 5, &count, nullptr, 50), ERROR_TIMEOUT);
     EXPECT_EQ(count, 0u);
-    // Nothing was lost by the time-out: the late bytes complete the read.
-    auto late = std::async(std::launch::async, [&] {
-        std::this_thread::sleep_for(20ms);
-        far->Send("de");
-    });
+    // Nothing was lost by the time-out: the late bytes complete the read. They come from another
+    // thread while the read waits or just before it starts; either way the read takes them.
+    auto late = std::async(std::launch::async, [&] { far->Send("de"); });
     EXPECT_EQ(port.Read(buffer, 5, &count, nullptr, 5000), ERROR_SUCCESS);
     late.get();
     ASSERT_EQ(count, 5u);
@@ -152,10 +150,8 @@ TEST_F(NullModemPort, WaitForEventOnTheInternalRecord)
     ASSERT_EQ(port.SetEventMask(EV_RXCHAR | EV_CTS), ERROR_SUCCESS);
     EXPECT_EQ(port.WaitForEvent(nullptr, 30), ERROR_TIMEOUT);
     EXPECT_EQ(port.TakeEventMask(), 0xFFFFFFFFu);
-    auto later = std::async(std::launch::async, [&] {
-        std::this_thread::sleep_for(20ms);
-        far->SetCts(true);
-    });
+    // From another thread, while the wait goes on or just before it starts.
+    auto later = std::async(std::launch::async, [&] { far->SetCts(true); });
     EXPECT_EQ(port.WaitForEvent(nullptr, 5000), ERROR_SUCCESS);
     later.get();
     EXPECT_EQ(port.TakeEventMask(), EV_CTS);
