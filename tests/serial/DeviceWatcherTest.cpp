@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -16,19 +15,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Waits up to two seconds for the watcher to report a change, the way the window's event loop
-// would: poll on its fd, then take the changes.
+// Waits for the watcher to report a change, the way the window's event loop would: poll on its
+// fd, then take the changes. A change in a folder is queued before the call that made it
+// returns; a pseudo-terminal's node may go a little later. One that never comes is left to the
+// test runner's time-out.
 bool ChangeArrives(DeviceWatcher& watcher)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (std::chrono::steady_clock::now() < end) {
-        if (watcher.TakeChanges())
-            return true;
+    while (!watcher.TakeChanges()) {
         pollfd p {watcher.fd(), POLLIN, 0};
-        if (::poll(&p, 1, 100) < 0 && errno != EINTR)
+        if (::poll(&p, 1, -1) < 0 && errno != EINTR)
             return false;
     }
-    return false;
+    return true;
 }
 
 class DeviceWatcherInFolder : public ::testing::Test
