@@ -13,7 +13,6 @@
 
 #include <QCheckBox>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -34,23 +33,6 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-namespace {
-
-// Runs the event loop until done() holds or timeoutMs have passed.
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-} // namespace
 
 class MainDialogPortTest : public MainDialogTest
 {
@@ -87,19 +69,20 @@ TEST_F(MainDialogPortTest, PtyDataIsShownCountedAndCapturedAlsoWhileStopped)
 
     Action(ID_DATA_STORE_RX)->trigger();
     ASSERT_TRUE(pty.Send("AB\r"));
-    ASSERT_TRUE(WaitUntil([&] { return Counters() == "TX:0 RX:3"; })) << Counters().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == "TX:0 RX:3"; }))
+        << Counters().toStdString();
     EXPECT_EQ(ViewText(), "RX: 41 42 0D \n\n");
     EXPECT_EQ(ReadFileBytes(files.captureFile), "AB\r"); // in the file while capture goes on
 
     Action(ID_DATA_HEX_MODE)->trigger();
     Action(ID_DATA_ASCII_FILTER)->trigger();
     ASSERT_TRUE(pty.Send("C\x07"));
-    ASSERT_TRUE(WaitUntil([&] { return Counters() == "TX:0 RX:5"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == "TX:0 RX:5"; }));
     EXPECT_EQ(ViewText(), "RX: 41 42 0D \nRX: C.\n\n");
 
     QTest::mouseClick(Child<QPushButton>(IDC_STOP), Qt::LeftButton);
     ASSERT_TRUE(pty.Send(std::string("\0\xFF", 2)));
-    ASSERT_TRUE(WaitUntil([&] { return Counters() == "TX:0 RX:7"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == "TX:0 RX:7"; }));
     EXPECT_EQ(ViewText(), "RX: 41 42 0D \nRX: C.\n\n");
 
     Action(ID_DATA_STORE_RX)->trigger();
@@ -128,7 +111,8 @@ TEST_F(MainDialogPortTest, TimeStampsTellWhenBytesArrivedNotWhenTheWindowGotToTh
         pty.Send("b");
     });
     device.join();
-    ASSERT_TRUE(WaitUntil([&] { return Counters() == "TX:0 RX:101"; })) << Counters().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == "TX:0 RX:101"; }))
+        << Counters().toStdString();
 
     const std::string text = ViewText();
     const size_t second = text.find("RX: 62 ");
@@ -166,7 +150,7 @@ TEST_F(MainDialogPortTest, CaptureThatCannotWriteStopsAndSaysWhy)
     {
         FileSizeLimit full(1000);
         ASSERT_TRUE(pty.Send(stream));
-        ASSERT_TRUE(WaitUntil([&] { return Counters() == "TX:0 RX:3000"; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == "TX:0 RX:3000"; }));
     }
     EXPECT_FALSE(Action(ID_DATA_STORE_RX)->isChecked());
     // The status line follows the chunk whose write failed; the reception goes on.
@@ -189,7 +173,7 @@ TEST_F(MainDialogPortTest, KeysTypedInTheDataViewGoToThePort)
     Open();
     auto* view = Child<DataView>(IDC_DATA_VIEW);
     view->setFocus();
-    ASSERT_TRUE(WaitUntil([&] { return view->hasFocus(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->hasFocus(); }));
     QTest::keyClick(view, Qt::Key_2, Qt::ShiftModifier);
     QTest::keyClick(view, Qt::Key_A);
     QTest::keyClick(view, Qt::Key_A, Qt::ShiftModifier);
@@ -224,7 +208,7 @@ TEST_F(MainDialogPortTest, TypeAsTextSendsWhatTheKeyboardProduces)
         view->SetText(std::string(200, '\n').c_str());
         view->verticalScrollBar()->setValue(0);
         view->setFocus();
-        ASSERT_TRUE(WaitUntil([&] { return view->hasFocus(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->hasFocus(); }));
         const auto type = [view](int key, const QString& text, Qt::KeyboardModifiers modifiers) {
             QTest::sendKeyEvent(QTest::Press, view, static_cast<Qt::Key>(key), text, modifiers);
             QTest::sendKeyEvent(QTest::Release, view, static_cast<Qt::Key>(key), text, modifiers);
@@ -282,7 +266,7 @@ TEST_F(MainDialogPortTest, TypeAsTextCopiesWithCtrlShiftCAndPastesWithCtrlShiftV
     view->SetText("OK\n");
     view->selectAll();
     view->setFocus();
-    ASSERT_TRUE(WaitUntil([&] { return view->hasFocus(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->hasFocus(); }));
     QGuiApplication::clipboard()->clear();
     QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "OK\n");
@@ -302,9 +286,9 @@ TEST_F(MainDialogPortTest, PtyClosedDuringReceptionClosesThePortWithOneStatusLin
     ASSERT_TRUE(window.Port().IsOpen());
 
     ASSERT_TRUE(pty.Send("hello"));
-    ASSERT_TRUE(WaitUntil([&] { return Counters() == "TX:0 RX:5"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == "TX:0 RX:5"; }));
     pty.CloseMaster();
-    ASSERT_TRUE(WaitUntil([&] { return !window.Port().IsOpen(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Port().IsOpen(); }));
     EXPECT_EQ(Label(IDC_COM_LABEL), "-");
     EXPECT_EQ(window.PortName(), "COM2");
     const std::string line
@@ -318,7 +302,7 @@ TEST_F(MainDialogPortTest, PtyClosedDuringReceptionClosesThePortWithOneStatusLin
     // port's coming back.
     Pty next;
     ASSERT_TRUE(next.IsValid());
-    EXPECT_FALSE(WaitUntil([&] { return window.Port().IsOpen(); }, 1500)) << next.SlavePath();
+    EXPECT_FALSE(QTest::qWaitFor([&] { return window.Port().IsOpen(); }, 1500)) << next.SlavePath();
     QTest::mouseClick(Child<QLabel>(IDC_BAUD_LABEL), Qt::LeftButton);
     EXPECT_EQ(messages.boxes.back(), "Open Port, please!");
 }
@@ -368,10 +352,10 @@ TEST_F(MainDialogPortTest, ReconnectRestoresEveryPortSetting)
     const uint32_t mask = port.GetEventMask();
 
     modem.reset(); // hangs up and unregisters: the device is gone
-    ASSERT_TRUE(WaitUntil([&] { return Label(IDC_COM_LABEL) == "-"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Label(IDC_COM_LABEL) == "-"; }));
     modem = VirtualNullModem::Create("window-reconnect");
     ASSERT_TRUE(modem);
-    ASSERT_TRUE(WaitUntil([&] { return Label(IDC_COM_LABEL) == "COM4"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Label(IDC_COM_LABEL) == "COM4"; }));
 
     EXPECT_TRUE(modem->IsPortOpen());
     EXPECT_EQ(port.GetBaudRate(), 57600);
@@ -411,7 +395,7 @@ TEST_F(MainDialogPortTest, ReconnectWaitsForTheOptionAndForAFreeDevice)
     ASSERT_EQ(window.Port().SetLineParameters(19200, 8, NOPARITY, ONESTOPBIT), 0u);
 
     first.reset();
-    ASSERT_TRUE(WaitUntil([&] { return Label(IDC_COM_LABEL) == "-"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Label(IDC_COM_LABEL) == "-"; }));
     EXPECT_NE(ViewText().find("COM3: device " + link + " is gone\n"), std::string::npos)
         << ViewText();
 
@@ -423,17 +407,17 @@ TEST_F(MainDialogPortTest, ReconnectWaitsForTheOptionAndForAFreeDevice)
     std::filesystem::rename(next, link);
     CComPort holder;
     ASSERT_EQ(holder.Open(second.SlavePath(), 2048, 2048), 0u);
-    EXPECT_FALSE(WaitUntil([&] { return Label(IDC_COM_LABEL) != "-"; }, 1500));
+    EXPECT_FALSE(QTest::qWaitFor([&] { return Label(IDC_COM_LABEL) != "-"; }, 1500));
 
     // Switched on, the return is seen at once; the port is in use: one status line, and it is
     // watched again until it is free.
     Action(ID_OPTIONS_RECONNECT)->trigger();
     const std::string refused = "COM3: device " + link
         + " is back but cannot be opened: it is already open in this program";
-    ASSERT_TRUE(WaitUntil([&] { return ViewText().find(refused) != std::string::npos; }));
-    EXPECT_FALSE(WaitUntil([&] { return Label(IDC_COM_LABEL) != "-"; }, 1500));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ViewText().find(refused) != std::string::npos; }));
+    EXPECT_FALSE(QTest::qWaitFor([&] { return Label(IDC_COM_LABEL) != "-"; }, 1500));
     holder.Close();
-    ASSERT_TRUE(WaitUntil([&] { return Label(IDC_COM_LABEL) == "COM3"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Label(IDC_COM_LABEL) == "COM3"; }));
     const std::string text = ViewText();
     EXPECT_EQ(text.find(refused), text.rfind(refused)) << text;
     EXPECT_NE(text.find("COM3: device " + link + " is back\n"), std::string::npos) << text;
@@ -467,14 +451,14 @@ TEST_F(MainDialogPortTest, ModemLinesBreaksAndLineErrorsOfTheNullModem)
     };
     for (const auto& line : lines) {
         line.set(true);
-        EXPECT_TRUE(WaitUntil([&] { return Checked(line.id); })) << line.id;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Checked(line.id); })) << line.id;
         line.set(false);
-        EXPECT_TRUE(WaitUntil([&] { return !Checked(line.id); })) << line.id;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !Checked(line.id); })) << line.id;
     }
     // Ring is not in the window's event mask: its indicator follows at the next refresh.
     modem->SetRing(true);
     modem->SetCd(true);
-    EXPECT_TRUE(WaitUntil([&] { return Checked(IDC_RI) && Checked(IDC_CD); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Checked(IDC_RI) && Checked(IDC_CD); }));
 
     for (const int indicator : {IDC_CTS, IDC_DSR, IDC_CD, IDC_RI}) {
         const bool lineState = Checked(indicator);
@@ -488,10 +472,11 @@ TEST_F(MainDialogPortTest, ModemLinesBreaksAndLineErrorsOfTheNullModem)
 
     QTest::mouseClick(Child<QPushButton>(ID_DATA_CLEAR), Qt::LeftButton);
     modem->SendBreak();
-    EXPECT_TRUE(WaitUntil([&] { return ViewText().find("Break detected\n") != std::string::npos; }))
-        << ViewText();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return ViewText().find("Break detected\n") != std::string::npos;
+    })) << ViewText();
     modem->InjectErrors(CE_FRAME);
-    EXPECT_TRUE(WaitUntil([&] {
+    EXPECT_TRUE(QTest::qWaitFor([&] {
         return ViewText().find("Line-status error!\n") != std::string::npos;
     })) << ViewText();
     EXPECT_NE(ViewText().find("Internal error!\n"), std::string::npos);
@@ -512,7 +497,7 @@ TEST_F(MainDialogPortTest, HardwareHandshakingShowsRtsAndCtsCheckedAndDisabled)
         EXPECT_FALSE(Child<QCheckBox>(id)->isEnabled()) << id;
     }
     modem->SetDsr(true);
-    ASSERT_TRUE(WaitUntil([&] { return Checked(IDC_DSR); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Checked(IDC_DSR); }));
     EXPECT_TRUE(Checked(IDC_RTS));
     EXPECT_TRUE(Checked(IDC_CTS));
 }
@@ -576,7 +561,7 @@ TEST_F(MainDialogPortTest, DeviceMapWritesPortsAtOnceAndMovesTheOpenPortToItsNew
     EXPECT_EQ(Label(IDC_COM_LABEL), "COM3");
     EXPECT_EQ(window.Port().GetBaudRate(), 19200);
     ASSERT_TRUE(second.Send("xy"));
-    ASSERT_TRUE(WaitUntil([&] { return Counters() == "TX:0 RX:2"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == "TX:0 RX:2"; }));
     EXPECT_TRUE(messages.boxes.isEmpty());
 }
 
