@@ -95,22 +95,20 @@ TEST_F(MainDialogPortTest, PtyDataIsShownCountedAndCapturedAlsoWhileStopped)
 
 TEST_F(MainDialogPortTest, TimeStampsTellWhenBytesArrivedNotWhenTheWindowGotToThem)
 {
-    Pty pty;
-    ASSERT_TRUE(pty.IsValid());
-    MapPort("COM2", pty.SlavePath());
+    auto modem = VirtualNullModem::Create("window-stamps");
+    ASSERT_TRUE(modem);
+    MapPort("COM5", modem->Path());
     MainDialog& window = Open();
     // Relative: each stamp is the time since the one before.
     window.ViewAndTransferOptions().measureDelays = 1;
     ASSERT_TRUE(window.Port().IsOpen());
 
-    // The window's thread is blocked while a full chunk and, 150 ms later, a second one arrive.
-    const std::chrono::milliseconds gap(150);
-    std::thread device([&] {
-        pty.Send(std::string(100, 'a'));
-        std::this_thread::sleep_for(gap);
-        pty.Send("b");
-    });
-    device.join();
+    // A full chunk and, at least 150 ms later, a second one arrive while the window's thread is
+    // busy here. The null modem's driver takes each chunk before Send returns, so the time
+    // between their arrivals is at least the pause, however late the window reads them.
+    modem->Send(std::string(100, 'a'));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    modem->Send("b");
     ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == "TX:0 RX:101"; }))
         << Counters().toStdString();
 
@@ -119,9 +117,7 @@ TEST_F(MainDialogPortTest, TimeStampsTellWhenBytesArrivedNotWhenTheWindowGotToTh
     ASSERT_NE(second, std::string::npos) << text;
     double seconds = 0;
     ASSERT_EQ(std::sscanf(text.c_str() + second, "RX: 62 [%lf]", &seconds), 1) << text;
-    // Generous bounds: the reader thread may take either burst late on a busy machine.
-    EXPECT_GT(seconds, 0.5 * 0.150) << text;
-    EXPECT_LT(seconds, 2.0) << text;
+    EXPECT_GE(seconds, 0.150) << text;
 }
 
 TEST_F(MainDialogPortTest, CaptureThatCannotWriteStopsAndSaysWhy)
