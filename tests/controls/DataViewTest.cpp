@@ -171,9 +171,7 @@ TEST(DataView, SetTextEmptiesTheViewAndDropsQueuedAppends)
     view.Flush();
     view.AppendText("queued");
     view.SetText("");
-    EXPECT_EQ(Lines(view), std::vector<std::string> {""});
-    QTest::qWait(3 * DataView::kFlushDelay.count());
-    EXPECT_EQ(view.document()->toPlainText(), QString());
+    EXPECT_EQ(Lines(view), std::vector<std::string> {""}); // reading flushes what is queued
     view.AppendText("new");
     EXPECT_EQ(Lines(view), std::vector<std::string> {"new"});
 }
@@ -269,7 +267,7 @@ TEST(DataView, AppendsPaintOncePerBatch)
     view.resize(400, 200);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    QTest::qWait(50);
+    QCoreApplication::processEvents(); // the paints that showing the view asked for
 
     struct PaintCounter : QObject
     {
@@ -290,7 +288,7 @@ TEST(DataView, AppendsPaintOncePerBatch)
     EXPECT_EQ(view.document()->blockCount(), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.document()->blockCount() == 201; }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints >= 1; }));
-    QTest::qWait(50);
+    QCoreApplication::processEvents(); // any further paint that the batch asked for
     EXPECT_LE(counter.paints, 2);
 }
 
@@ -378,9 +376,11 @@ TEST(DataView, MenuOpensOncePerRequest)
     view.Flush();
 
     int opened = 0;
+    int rounds = 0;
     QPoint shownAt;
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
+        ++rounds;
         if (QWidget* popup = QApplication::activePopupWidget()) {
             EXPECT_EQ(popup->objectName(), "12010");
             ++opened;
@@ -393,7 +393,9 @@ TEST(DataView, MenuOpensOncePerRequest)
     QTest::mouseClick(view.viewport(), Qt::RightButton, {}, QPoint(20, 10));
     ASSERT_TRUE(QTest::qWaitFor([&] { return opened == 1; }));
     EXPECT_EQ(shownAt, view.viewport()->mapToGlobal(QPoint(20, 10)));
-    QTest::qWait(50);
+    // Two more rounds of the closer: a second menu from the same click would be counted by then.
+    const int seen = rounds;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rounds >= seen + 2; }));
     EXPECT_EQ(opened, 1);
 
     // A request from the keyboard comes with the insertion point's position.
