@@ -12,7 +12,7 @@ packages=(
     xvfb xauth fonts-dejavu-core
     desktop-file-utils dpkg-dev file lintian appstream man-db
     python3-markdown librsvg2-bin
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format
 )
 
 missing=()

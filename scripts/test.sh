@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds everything and runs every test, as CI does: the test suite
-# (build/), the suite again under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/),
-# and each fuzz target for 30 seconds (scripts/fuzz.sh, build-fuzz/).
+# Installs what is needed, checks the formatting of the C++ sources, builds everything and runs
+# every test, as CI does: the test suite (build/), the suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer (build-asan/), and each fuzz target for 30 seconds (scripts/fuzz.sh,
+# build-fuzz/).
 # Usage: scripts/test.sh                     all of it
-#        scripts/test.sh --suite             the test suite only
-#        scripts/test.sh [cmake options...]  the test suite only, built with those options in
-#                                            $RAVELIN_BUILD_DIR or build/
+#        scripts/test.sh --suite             formatting and the test suite only
+#        scripts/test.sh [cmake options...]  formatting and the test suite only, built with those
+#                                            options in $RAVELIN_BUILD_DIR or build/
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${RAVELIN_BUILD_DIR:-$root/build}
@@ -19,7 +20,19 @@ suite() {
     (cd "$folder" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 300)
 }
 
+# check_format: every C++ source that git tracks is as clang-format (.clang-format) writes it.
+# It runs before any build, so that a formatting slip fails within seconds.
+check_format() {
+    if ! git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        echo "== formatting not checked: $root is no git checkout"
+        return
+    fi
+    echo "== formatting of the tracked C++ sources (clang-format)"
+    (cd "$root" && git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror)
+}
+
 bash "$root/scripts/setup.sh"
+check_format
 if [ "${1:-}" = "--suite" ]; then
     suite "$build"
 elif (($# > 0)); then
