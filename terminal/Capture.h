@@ -8,10 +8,11 @@
 #include <vector>
 
 // The capture file of "Store Rx Data": the received byte stream exactly as read from the
-// port, without labels or stamps. Each chunk goes to the file with one write(2) and no buffer
-// of ours, so the file holds every byte received as soon as the receive handler has it, and a
-// program that is killed loses nothing. A capture that could not be created writes nothing
-// at all; one whose write failed stops.
+// port, without labels or stamps. Each Write goes to the file with write(2) and no buffer of
+// ours; the receive handler writes what a visit read before it returns to the event loop, so the
+// file holds every byte received by then, and a program that is killed between visits loses
+// nothing. A capture that could not be created writes nothing at all; one whose write failed
+// stops.
 class CaptureFile
 {
 public:

@@ -12,6 +12,8 @@
 namespace {
 
 constexpr uint32_t kChunkBytes = 100;
+// A visit that reads more than this writes it to the capture file before it goes on.
+constexpr std::size_t kCaptureBatchBytes = 64 * 1024;
 
 using Clock = std::chrono::steady_clock;
 
@@ -85,8 +87,11 @@ void ReceivePath::Read(Clock::time_point deadline)
         if (count == 0)
             break;
         ShowChunk(buffer.data(), static_cast<int>(count));
-        if (!capture_.Write(buffer.data(), count))
-            window_.CaptureStopped();
+        if (capture_.IsOpen()) {
+            captured_.append(buffer.data(), count);
+            if (captured_.size() >= kCaptureBatchBytes)
+                WriteCaptured();
+        }
         counters_.rx += count;
         // Stamped with the arrival of the chunk's first byte, however late the window reads it.
         if (options.measureDelays != 0)
@@ -97,6 +102,7 @@ void ReceivePath::Read(Clock::time_point deadline)
             counters_.tx += count;
         }
         if (count == kChunkBytes && Clock::now() >= deadline) {
+            WriteCaptured();
             // The counters move on while a long reception goes on.
             window_.ShowCounters();
             QMetaObject::invokeMethod(
@@ -104,6 +110,7 @@ void ReceivePath::Read(Clock::time_point deadline)
             return;
         }
     } while (count == kChunkBytes);
+    WriteCaptured();
     receiving_ = false;
     // The port is drained: whatever the view kept back while the data came fast shows now.
     display_.View().FlushSoon();
@@ -154,4 +161,14 @@ void ReceivePath::ShowChunk(const char* data, int size)
     display_.Append(text_.c_str(), kReceivedColor);
     if (lineFeed)
         display_.AppendLineFeed();
+}
+
+void ReceivePath::WriteCaptured()
+{
+    if (captured_.empty())
+        return;
+    const bool written = capture_.Write(captured_.data(), captured_.size());
+    captured_.clear();
+    if (!written)
+        window_.CaptureStopped();
 }

@@ -37,9 +37,10 @@ public:
 //
 // However much the port holds, one visit of the loop reads for at most a visit budget and then
 // posts its continuation behind the events already queued, so keys, paints and timers run in
-// between. A notification that comes while a reception is under way waits for it to end, so
-// status lines keep their place after the data read before them; one that only reports received
-// bytes adds nothing to a reception that is still reading, and is dropped.
+// between. The bytes a visit reads reach the capture file together when it ends. A notification
+// that comes while a reception is under way waits for it to end, so status lines keep their place
+// after the data read before them; one that only reports received bytes adds nothing to a
+// reception that is still reading, and is dropped.
 class ReceivePath
 {
 public:
@@ -71,6 +72,8 @@ private:
     void Read(std::chrono::steady_clock::time_point deadline);
     void Continue();
     void ShowChunk(const char* data, int size);
+    // Writes the bytes gathered for the capture file; a failed write stops the capture.
+    void WriteCaptured();
 
     CComPort& port_;
     DataDisplay& display_;
@@ -83,5 +86,8 @@ private:
     bool receiving_ = false;
     std::deque<uint32_t> waiting_; // notifications behind the reception under way
     std::string text_; // formatting buffer, kept to avoid an allocation per chunk
+    // Bytes read but not yet in the capture file: one write per visit instead of one per chunk,
+    // which cost as much as everything else the visit did.
+    std::string captured_;
     QObject continuations_; // posted continuations die with it
 };

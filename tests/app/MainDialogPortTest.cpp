@@ -149,7 +149,7 @@ TEST_F(MainDialogPortTest, CaptureThatCannotWriteStopsAndSaysWhy)
         ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == "TX:0 RX:3000"; }));
     }
     EXPECT_FALSE(Action(ID_DATA_STORE_RX)->isChecked());
-    // The status line follows the chunk whose write failed; the reception goes on.
+    // The status line follows the data of the visit whose write failed; the reception goes on.
     std::string shown = ViewText();
     const std::string status = "Store Rx Data stopped: error write " + files.captureFile
         + " (File too large); the file holds 1000 bytes\n";
