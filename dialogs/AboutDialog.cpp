@@ -1,6 +1,7 @@
 #include "dialogs/AboutDialog.h"
 
 #include "controls/Help.h"
+#include "dialogs/DialogLayout.h"
 #include "resources/Ids.h"
 
 #include <QFontMetrics>
@@ -16,12 +17,6 @@ constexpr char kVersionLine[] = "Ravelin v" RAVELIN_VERSION;
 constexpr char kNoticeLine[] = "Copyright (C) the Ravelin developers";
 const QColor kBackground(192, 192, 192);
 
-// Dialog units of the box's layout convert to pixels at 2 px per unit.
-QRect Units(int x, int y, int width, int height)
-{
-    return QRect(2 * x, 2 * y, 2 * width, 2 * height);
-}
-
 // The program's logo: its icon (rendered from packaging/ravelin.svg) at the largest square that
 // fits the place.
 QPixmap Logo(const QSize& size)
@@ -29,14 +24,6 @@ QPixmap Logo(const QSize& size)
     const int side = qMin(size.width(), size.height());
     return QPixmap(QStringLiteral(":/icons/ravelin-64.png"))
         .scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-}
-
-QLabel* MakeLinkLabel(QWidget* parent, int id, const QString& text, const QRect& place)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(ObjectName(id));
-    label->setGeometry(place);
-    return label;
 }
 
 } // namespace
@@ -47,23 +34,21 @@ AboutDialog::AboutDialog(QWidget* parent)
 {
     setObjectName(ObjectName(IDD_ABOUT));
     setWindowTitle(QStringLiteral("About Ravelin"));
-    setFixedSize(Units(0, 0, 182, 81).size());
+    SetDialogSize(this, 182, 81);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(ObjectName(IDC_ABOUT_OK));
-    ok->setGeometry(Units(118, 59, 50, 14));
+    auto* ok = AddControl<QPushButton>(this, this, {IDC_ABOUT_OK, "OK", 118, 59, 50, 14});
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* logo = new QLabel(this);
-    logo->setGeometry(Units(131, 22, 29, 20));
+    PlaceControl(logo, this, 131, 22, 29, 20);
     logo->setAlignment(Qt::AlignCenter);
     logo->setPixmap(Logo(logo->size()));
 
-    QLabel* manual = MakeLinkLabel(
-        this, IDC_ABOUT_MANUAL, QStringLiteral("Ravelin manual"), Units(10, 40, 58, 8));
-    QLabel* mail = MakeLinkLabel(
-        this, IDC_ABOUT_MAIL, QString::fromLatin1(kProjectMailAddress), Units(10, 52, 58, 8));
+    auto* manual
+        = AddControl<QLabel>(this, this, {IDC_ABOUT_MANUAL, "Ravelin manual", 10, 40, 58, 8});
+    auto* mail
+        = AddControl<QLabel>(this, this, {IDC_ABOUT_MAIL, kProjectMailAddress, 10, 52, 58, 8});
 
     mailLink_.Attach(mail);
     manualLink_.Attach(manual);

@@ -1,7 +1,7 @@
 #include "dialogs/DeviceMapDialog.h"
 
 #include "controls/MessageBox.h"
-#include "dialogs/DialogSupport.h"
+#include "dialogs/DialogLayout.h"
 #include "resources/Ids.h"
 #include "serial/ComPort.h"
 #include "serial/DeviceMap.h"

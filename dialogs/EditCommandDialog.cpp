@@ -1,9 +1,9 @@
 #include "dialogs/EditCommandDialog.h"
 
 #include "commands/Command.h"
-#include "controls/DialogLayout.h"
 #include "controls/MessageBox.h"
 #include "controls/SingleLineEdit.h"
+#include "dialogs/DialogLayout.h"
 #include "resources/Ids.h"
 
 #include <QCheckBox>

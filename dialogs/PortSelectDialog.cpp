@@ -1,6 +1,6 @@
 #include "dialogs/PortSelectDialog.h"
 
-#include "dialogs/DialogSupport.h"
+#include "dialogs/DialogLayout.h"
 #include "resources/Ids.h"
 #include "serial/ComPort.h"
 #include "serial/DeviceMap.h"

@@ -1,7 +1,8 @@
 #include "dialogs/PortSettingsSheet.h"
 
 #include "controls/MessageBox.h"
-#include "dialogs/DialogSupport.h"
+#include "dialogs/DialogLayout.h"
+#include "dialogs/NumberFields.h"
 #include "resources/Ids.h"
 #include "serial/ComPort.h"
 #include "serial/LineSettingsCheck.h"

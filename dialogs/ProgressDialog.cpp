@@ -1,7 +1,7 @@
 #include "dialogs/ProgressDialog.h"
 
-#include "controls/DialogLayout.h"
 #include "controls/EventPump.h"
+#include "dialogs/DialogLayout.h"
 #include "resources/Ids.h"
 
 #include <QKeyEvent>

@@ -1,6 +1,7 @@
 #include "dialogs/TransferOptionsDialog.h"
 
-#include "dialogs/DialogSupport.h"
+#include "dialogs/DialogLayout.h"
+#include "dialogs/NumberFields.h"
 #include "settings/Settings.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "dialogs/ViewOptionsDialog.h"
 
-#include "dialogs/DialogSupport.h"
+#include "dialogs/DialogLayout.h"
 #include "settings/TerminalOptions.h"
 
 #include <QCheckBox>

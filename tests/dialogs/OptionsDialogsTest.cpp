@@ -1,4 +1,3 @@
-#include "dialogs/DialogSupport.h"
 #include "dialogs/TransferOptionsDialog.h"
 #include "dialogs/ViewOptionsDialog.h"
 #include "settings/TerminalOptions.h"

@@ -169,4 +169,24 @@ TEST_F(PortSelectWithDevices, DevicesButtonRunsTheDeviceMapAndLooksAgain)
         free3_.SlavePath() + "; pseudo-terminal");
 }
 
+TEST(PortSelect, PreselectionIsThePortNumberMinusOneOrTheFirstPort)
+{
+    struct Case
+    {
+        const char* name;
+        int index;
+    };
+    const Case cases[] = {
+        {"COM1", 0},
+        {"COM7", 6},
+        {"COM20", 19},
+        {"COM21", 0},
+        {"COM0", 0},
+        {"", 0},
+        {"/dev/ttyUSB0", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PortSelectDialog::PreselectionFor(c.name), c.index) << c.name;
+}
+
 } // namespace

@@ -308,4 +308,21 @@ TEST_F(PortSettingsSheetTest, PagesNeverShownAndCancelApplyNothing)
     }
 }
 
+TEST(PortSettings, RealRateIsTheDividedBaseClockAndGuardsTheDivisor)
+{
+    struct Case
+    {
+        int32_t rate;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {9600, "9600"}, {7000, "7200"}, {50000, "57600"}, {100000, "115200"}, {110, "110"},
+        {1, "1"}, {115200, "115200"},
+        {230400, "230400"}, // above the base clock: set exactly, shown as it is
+        {0, ""}, {-1, ""}, // the getter's failure
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(EffectiveRateText(c.rate), QString::fromLatin1(c.shown)) << c.rate;
+}
+
 } // namespace

@@ -1,14 +1,8 @@
-#include "dialogs/DialogSupport.h"
+#include "dialogs/NumberFields.h"
 
 #include "controls/MessageBox.h"
 
-#include <QAbstractButton>
-#include <QButtonGroup>
-#include <QDialog>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QWidget>
 
 #include <algorithm>
 #include <limits>
@@ -35,35 +29,6 @@ bool IsDigit(QChar c)
 }
 
 } // namespace
-
-void AddRadios(
-    QButtonGroup& group, QWidget* box, QWidget* dialog, const std::vector<ControlSpec>& radios)
-{
-    for (const ControlSpec& spec : radios)
-        group.addButton(
-            AddControl<QRadioButton>(box, dialog, spec), static_cast<int>(group.buttons().size()));
-}
-
-QPushButton* AddDialogButton(QDialog* dialog, const ControlSpec& spec)
-{
-    auto* button = AddControl<QPushButton>(dialog, dialog, spec);
-    if (spec.id == IDOK) {
-        button->setDefault(true);
-        QObject::connect(button, &QPushButton::clicked, dialog, &QDialog::accept);
-    } else {
-        QObject::connect(button, &QPushButton::clicked, dialog, &QDialog::reject);
-    }
-    return button;
-}
-
-void CheckRadio(QButtonGroup& group, int index)
-{
-    // An exclusive group keeps one button checked; lift that while clearing.
-    group.setExclusive(false);
-    for (QAbstractButton* button : group.buttons())
-        button->setChecked(group.id(button) == index);
-    group.setExclusive(true);
-}
 
 int AtoiText(const QString& text)
 {

@@ -1,35 +1,13 @@
 #pragma once
 
-#include "controls/DialogLayout.h"
-#include "resources/Ids.h"
-
 #include <QString>
 
 #include <cstdint>
 #include <optional>
 
-#include <vector>
-
-class QButtonGroup;
-class QDialog;
 class QLineEdit;
-class QPushButton;
-class QWidget;
 
-// What the settings dialogs share besides their layout: radio groups bound to an index, and the
-// two ways a typed number is read back from an edit.
-
-// Creates one radio button for each entry of radios, in order, as children of box and members
-// of group, their ids in the group being their positions from 0.
-void AddRadios(
-    QButtonGroup& group, QWidget* box, QWidget* dialog, const std::vector<ControlSpec>& radios);
-
-// The OK button (IDOK: the default button, accepts) or the Cancel button (IDCANCEL: rejects).
-QPushButton* AddDialogButton(QDialog* dialog, const ControlSpec& spec);
-
-// Checks the button whose id is index and clears all others; an index that names no button
-// clears them all. The buttons' ids are their positions in the group, from 0.
-void CheckRadio(QButtonGroup& group, int index);
+// The two ways the dialogs read a typed number back from an edit.
 
 // The decimal number at the start of text in the manner of atoi: leading white space, an
 // optional sign, digits up to the first other character; 0 without digits. Saturates at the

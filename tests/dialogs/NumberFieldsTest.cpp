@@ -1,6 +1,4 @@
-#include "dialogs/DialogSupport.h"
-#include "dialogs/PortSelectDialog.h"
-#include "dialogs/PortSettingsSheet.h"
+#include "dialogs/NumberFields.h"
 
 #include <gtest/gtest.h>
 
@@ -55,43 +53,6 @@ TEST(DialogNumbers, AtoiTextReadsTheLeadingNumber)
     };
     for (const Case& c : cases)
         EXPECT_EQ(AtoiText(QString::fromLatin1(c.text)), c.value) << '"' << c.text << '"';
-}
-
-TEST(PortSettings, RealRateIsTheDividedBaseClockAndGuardsTheDivisor)
-{
-    struct Case
-    {
-        int32_t rate;
-        const char* shown;
-    };
-    const Case cases[] = {
-        {9600, "9600"}, {7000, "7200"}, {50000, "57600"}, {100000, "115200"}, {110, "110"},
-        {1, "1"}, {115200, "115200"},
-        {230400, "230400"}, // above the base clock: set exactly, shown as it is
-        {0, ""}, {-1, ""}, // the getter's failure
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(EffectiveRateText(c.rate), QString::fromLatin1(c.shown)) << c.rate;
-}
-
-TEST(PortSelect, PreselectionIsThePortNumberMinusOneOrTheFirstPort)
-{
-    struct Case
-    {
-        const char* name;
-        int index;
-    };
-    const Case cases[] = {
-        {"COM1", 0},
-        {"COM7", 6},
-        {"COM20", 19},
-        {"COM21", 0},
-        {"COM0", 0},
-        {"", 0},
-        {"/dev/ttyUSB0", 0},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(PortSelectDialog::PreselectionFor(c.name), c.index) << c.name;
 }
 
 } // namespace

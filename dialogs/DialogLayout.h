@@ -5,8 +5,15 @@
 #include <QString>
 #include <QWidget>
 
+#include <vector>
+
+class QButtonGroup;
+class QDialog;
+class QPushButton;
+
 // Every window of the program is laid out by its template's dialog units: this turns them into
-// pixels, the same for the main window, the dialogs and the progress window.
+// pixels, the same for the main window, the dialogs and the progress window, and builds
+// controls from their template lines.
 
 // Pixels per dialog unit, on both axes.
 constexpr int kPixelsPerDialogUnit = 2;
@@ -41,3 +48,15 @@ Control* AddControl(QWidget* parent, QWidget* dialog, const ControlSpec& spec)
     PlaceControl(control, dialog, spec.x, spec.y, spec.width, spec.height);
     return control;
 }
+
+// Creates one radio button for each entry of radios, in order, as children of box and members
+// of group, their ids in the group being their positions from 0.
+void AddRadios(
+    QButtonGroup& group, QWidget* box, QWidget* dialog, const std::vector<ControlSpec>& radios);
+
+// The OK button (IDOK: the default button, accepts) or the Cancel button (IDCANCEL: rejects).
+QPushButton* AddDialogButton(QDialog* dialog, const ControlSpec& spec);
+
+// Checks the button whose id is index and clears all others; an index that names no button
+// clears them all. The buttons' ids are their positions in the group, from 0.
+void CheckRadio(QButtonGroup& group, int index);
