@@ -80,8 +80,7 @@ uint32_t CComListener::ListenThreadProc()
                 errors = 0;
             }
             if (target_)
-                target_->PostComMessage(
-                    messageId_, (events & 0xFFFF) | ((errors & 0xFFFF) << 16), userValue_);
+                target_->PostComMessage(messageId_, PackNotification(events, errors), userValue_);
         }
         // A positive error (the device has gone) leaves the wait event unset: the loop then
         // waits for the stop event alone instead of spinning.

@@ -8,8 +8,8 @@
 class Thread;
 
 // A port with one listener thread: the thread waits for the port's communication events and
-// posts one notification per completed wait to the target (events in the low 16 bits of wParam,
-// line-error flags in the high 16, the user value as lParam). It never reads data.
+// posts one notification per completed wait to the target (events and line-error flags packed
+// into wParam by PackNotification, the user value as lParam). It never reads data.
 class CComListener : public CComPort
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "commands/Codec.h"
 #include "serial/ComPort.h"
+#include "serial/PostTarget.h"
 #include "settings/TerminalOptions.h"
 #include "terminal/Capture.h"
 #include "terminal/DataDisplay.h"
@@ -55,8 +56,7 @@ void ReceivePath::HandleWaiting(Clock::time_point deadline)
 
 void ReceivePath::ShowStatusLines(uint32_t wParam)
 {
-    const uint32_t events = wParam & 0xFFFF;
-    const uint32_t errors = wParam >> 16;
+    const auto [events, errors] = UnpackNotification(wParam);
     if (errors != 0)
         display_.AppendStatus("Internal error!\n");
     if (events & EV_BREAK)

@@ -61,8 +61,7 @@ public:
     // True while a reception has more to read in a posted continuation.
     bool IsReceiving() const { return receiving_; }
 
-    // Handles one notification: events in the low 16 bits of wParam, line-error flags in the
-    // high 16.
+    // Handles one notification, its wParam packed as serial/PostTarget.h says.
     void HandleNotification(uint32_t wParam);
 
 private:

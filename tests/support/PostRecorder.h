@@ -16,8 +16,8 @@ public:
         uint32_t message;
         uint32_t wParam;
         intptr_t lParam;
-        uint32_t Events() const { return wParam & 0xFFFF; }
-        uint32_t Errors() const { return wParam >> 16; }
+        uint32_t Events() const { return UnpackNotification(wParam).events; }
+        uint32_t Errors() const { return UnpackNotification(wParam).errors; }
     };
 
     void PostComMessage(uint32_t message, uint32_t wParam, intptr_t lParam) override

@@ -1,6 +1,7 @@
 #include "terminal/ReceivePath.h"
 
 #include "serial/ComPort.h"
+#include "serial/PostTarget.h"
 #include "settings/TerminalOptions.h"
 #include "terminal/Capture.h"
 #include "terminal/DataDisplay.h"
@@ -73,10 +74,10 @@ struct TextRun
 class ReceivePathTest : public ::testing::Test
 {
 protected:
-    void Receive(const std::string& bytes, uint32_t events = EV_RXCHAR)
+    void Receive(const std::string& bytes, uint32_t wParam = EV_RXCHAR)
     {
         port.waiting += bytes;
-        path.HandleNotification(events);
+        path.HandleNotification(wParam);
     }
 
     // The view's text with each line followed by "\n".
@@ -158,8 +159,8 @@ TEST_F(ReceivePathTest, ReadsHundredByteChunksUntilAShortOne)
 
 TEST_F(ReceivePathTest, StatusLinesComeInOrderAndModemEventsRefreshTheLines)
 {
-    const uint32_t lineErrors = CE_FRAME << 16;
-    Receive("", lineErrors | EV_BREAK | EV_ERR | EV_RXFLAG | EV_RING | EV_CTS | EV_RLSD);
+    Receive(
+        "", PackNotification(EV_BREAK | EV_ERR | EV_RXFLAG | EV_RING | EV_CTS | EV_RLSD, CE_FRAME));
     EXPECT_EQ(Text(),
         "Internal error!\nBreak detected\nLine-status error!\n"
         "Event character has been received\nRing detected\n\n");
