@@ -63,7 +63,8 @@ uint32_t CComPort::Open(const std::string& portName, uint32_t inQueue, uint32_t 
     if (handle_)
         return Fail(ERROR_ALREADY_INITIALIZED);
     uint32_t error = ERROR_SUCCESS;
-    std::unique_ptr<CommDevice> device = CommOpen(GetDeviceName(portName), error);
+    std::unique_ptr<CommDevice> device
+        = CommOpen(GetDeviceName(portName), CurrentSystemRoots(), error);
     if (!device)
         return Fail(error);
     std::unique_ptr<Event> ioEvent = Event::Create(error);
@@ -308,7 +309,7 @@ uint32_t CComPort::Complete(OVERLAPPED* overlapped, uint32_t result, uint32_t co
 
 int32_t CComPort::Probe(const std::string& portName)
 {
-    switch (CommProbe(GetDeviceName(portName))) {
+    switch (CommProbe(GetDeviceName(portName), CurrentSystemRoots())) {
     case ERROR_SUCCESS:
         return 0;
     case ERROR_FILE_NOT_FOUND:

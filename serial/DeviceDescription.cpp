@@ -1,7 +1,7 @@
 #include "serial/DeviceDescription.h"
 
 #include "serial/DeviceCheck.h"
-#include "serial/DeviceMap.h"
+#include "serial/platform/VirtualDeviceNames.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,16 +1,12 @@
 #pragma once
 
 #include "serial/SystemRoots.h"
+#include "serial/platform/VirtualDeviceNames.h"
 
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
-
-// The device a port name stands for when it is the built-in loopback plug.
-inline constexpr char kLoopbackDevice[] = "loopback";
-// Prefix of an in-process null-modem end that a test drives ("virtual:<name>").
-inline constexpr char kVirtualDevicePrefix[] = "virtual:";
 
 // Turns the names COM1..COM20 into devices: the settings file's [Ports] entries first, then the
 // system's serial devices at the lowest free numbers, then the built-in loopback plug. The port

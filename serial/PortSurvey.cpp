@@ -1,8 +1,8 @@
 #include "serial/PortSurvey.h"
 
 #include "serial/DeviceCheck.h"
-#include "serial/DeviceMap.h"
 #include "serial/PortHolder.h"
+#include "serial/platform/VirtualDeviceNames.h"
 
 #include <cctype>
 #include <optional>

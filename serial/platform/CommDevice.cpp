@@ -1,11 +1,11 @@
 #include "serial/platform/CommDevice.h"
 
-#include "serial/DeviceMap.h"
 #include "serial/ErrorCodes.h"
 #include "serial/LineSettingsCheck.h"
 #include "serial/platform/Event.h"
 #include "serial/platform/TtyDevice.h"
 #include "serial/platform/VirtualDevice.h"
+#include "serial/platform/VirtualDeviceNames.h"
 
 #include <cstring>
 
@@ -342,21 +342,22 @@ DCB CommDevice::StoredSettings()
     return dcb_;
 }
 
-std::unique_ptr<CommDevice> CommOpen(const std::string& path, uint32_t& error)
+std::unique_ptr<CommDevice> CommOpen(
+    const std::string& path, const SystemRoots& roots, uint32_t& error)
 {
     if (IsVirtualPath(path))
         return OpenVirtualDevice(path, error);
     if (!path.empty() && path[0] == '/')
-        return OpenTtyDevice(path, CurrentSystemRoots(), error);
+        return OpenTtyDevice(path, roots, error);
     error = ERROR_FILE_NOT_FOUND;
     return nullptr;
 }
 
-uint32_t CommProbe(const std::string& path)
+uint32_t CommProbe(const std::string& path, const SystemRoots& roots)
 {
     if (IsVirtualPath(path))
         return ProbeVirtualDevice(path);
     if (!path.empty() && path[0] == '/')
-        return ProbeTtyDevice(path, CurrentSystemRoots());
+        return ProbeTtyDevice(path, roots);
     return ERROR_FILE_NOT_FOUND;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "serial/SystemRoots.h"
 #include "serial/platform/ArrivalMarks.h"
 #include "serial/platform/ByteQueue.h"
 #include "serial/platform/CommTypes.h"
@@ -124,11 +125,13 @@ private:
 bool DtrOn(const DCB& dcb);
 bool RtsOn(const DCB& dcb);
 
-// Opens a device path exclusively: an absolute path opens a kernel tty, "loopback" the built-in
-// loopback plug, "virtual:<name>" the port end of a registered null-modem. Null with the error
-// code in error on failure (ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED when in use, ...).
-std::unique_ptr<CommDevice> CommOpen(const std::string& path, uint32_t& error);
+// Opens a device path exclusively: an absolute path opens a kernel tty (its checks looking at the
+// system under roots), "loopback" the built-in loopback plug, "virtual:<name>" the port end of a
+// registered null-modem. Null with the error code in error on failure (ERROR_FILE_NOT_FOUND,
+// ERROR_ACCESS_DENIED when in use, ...).
+std::unique_ptr<CommDevice> CommOpen(
+    const std::string& path, const SystemRoots& roots, uint32_t& error);
 
 // Opens the device path as CommOpen does and closes it again at once, without touching its line
 // settings; returns the open's error code.
-uint32_t CommProbe(const std::string& path);
+uint32_t CommProbe(const std::string& path, const SystemRoots& roots);

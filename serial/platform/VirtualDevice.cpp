@@ -1,7 +1,7 @@
 #include "serial/platform/VirtualDevice.h"
 
-#include "serial/DeviceMap.h"
 #include "serial/ErrorCodes.h"
+#include "serial/platform/VirtualDeviceNames.h"
 
 #include <condition_variable>
 #include <map>
