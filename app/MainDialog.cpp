@@ -904,6 +904,6 @@ void MainDialog::OnViewOptions()
 {
     ViewOptionsDialog dialog(options_, this);
     dialog.exec();
-    commands_.listShowsText = ComputeListShowsText(commands_.commands, options_.hexMode != 0);
+    UpdateListShowsText();
     RebuildCommandList();
 }

@@ -146,6 +146,9 @@ private:
     void ConnectCommands();
     // Appends the list box line of the command at index.
     void AddCommandLine(int index);
+    // Sets whether list lines show command data as text, as the commands and Hex Mode now call
+    // for; lines already in the list box keep their form until it is rebuilt.
+    void UpdateListShowsText();
     // Loads a command file and shows it: list, baud rate, title, first line selected, line
     // controls. Returns LoadCommandFile's result; a file that cannot be read changes nothing.
     int LoadCommands(const std::string& path);

@@ -105,6 +105,11 @@ void MainDialog::AddCommandLine(int index)
     commandList_->addItem(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
 }
 
+void MainDialog::UpdateListShowsText()
+{
+    commands_.listShowsText = ComputeListShowsText(commands_.commands, HexMode());
+}
+
 void MainDialog::RebuildCommandList()
 {
     commandList_->clear();
@@ -252,7 +257,7 @@ void MainDialog::OnAdd()
     commands_.commands.Append(command);
     // The new line takes the form the list had so far; the next rebuild applies the new one.
     AddCommandLine(commands_.commands.Count() - 1);
-    commands_.listShowsText = ComputeListShowsText(commands_.commands, HexMode());
+    UpdateListShowsText();
 }
 
 void MainDialog::OnEdit()
@@ -270,7 +275,7 @@ void MainDialog::OnEdit()
     if (dialog.exec() != QDialog::Accepted)
         return;
     commands_.commands.Replace(SelectedCommand(), copy);
-    commands_.listShowsText = ComputeListShowsText(commands_.commands, HexMode());
+    UpdateListShowsText();
     RebuildCommandList();
 }
 
@@ -287,6 +292,7 @@ void MainDialog::OnDelete()
     if (!AskConfirmation(QStringLiteral("Delete current command?")))
         return;
     commands_.commands.Remove(SelectedCommand());
+    UpdateListShowsText();
     RebuildCommandList();
 }
 

@@ -108,6 +108,21 @@ TEST_F(MainDialogCommands, AddEditDeleteKeepListAndLinesInStep)
     EXPECT_EQ(Lines(), (QStringList {"1. one", "2. three", "3. new"}));
 }
 
+// The list shows command data as text while every command's data is text, whichever command
+// made the difference: deleting the last binary command turns the list to text too.
+TEST_F(MainDialogCommands, DeletingTheLastBinaryCommandShowsTheListAsText)
+{
+    const std::string commandFile = dir.File("mixed.tcf");
+    WriteFileBytes(commandFile, "CMD=text,41 42\r\nCMD=binary,01\r\n");
+    WriteFileBytes(files.settingsFile,
+        "[Config]\r\nFILE=" + commandFile + "\r\nVIEWHEX=0\r\nVIEWCMDDATA=1\r\n");
+    Open();
+    EXPECT_EQ(Lines(), (QStringList {"1. text (41 42)", "2. binary (01)"}));
+    List()->setCurrentRow(1);
+    Action(ID_COMMAND_DELETE)->trigger();
+    EXPECT_EQ(Lines(), QStringList {"1. text (AB)"});
+}
+
 TEST_F(MainDialogCommands, EnterOrSpaceOnAFocusedButtonClicksIt)
 {
     MainDialog& window = Open();
