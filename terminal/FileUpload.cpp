@@ -9,6 +9,7 @@
 #include "settings/TerminalOptions.h"
 #include "terminal/DataDisplay.h"
 #include "terminal/ReceivePath.h"
+#include "terminal/TransferDelay.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -35,13 +36,6 @@ struct FileCloser
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
-
-// The delays are signed: 0 and below wait nothing. A termination signal ends the wait.
-void WaitDelay(uint32_t delay)
-{
-    if (static_cast<int32_t>(delay) > 0)
-        WaitUnlessTerminated(std::chrono::milliseconds(delay));
-}
 
 // Opens a regular file for reading and takes its size; nothing for anything else. The path is
 // looked at before it is opened: opening a FIFO would wait for a writer, and a directory opens
@@ -133,7 +127,7 @@ void UploadFile(const std::string& path, const UploadTarget& target)
                 break;
             progress.SetPosition(position);
         }
-        WaitDelay(n == 1 ? target.charDelay : target.blockDelay);
+        WaitTransferDelay(n == 1 ? target.charDelay : target.blockDelay);
         remaining = readShort ? 0 : remaining - n;
 
         const Clock::time_point now = Clock::now();

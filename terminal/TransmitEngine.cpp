@@ -6,6 +6,7 @@
 #include "controls/TerminationSignal.h"
 #include "settings/TerminalOptions.h"
 #include "terminal/DataDisplay.h"
+#include "terminal/TransferDelay.h"
 
 #include <QCoreApplication>
 
@@ -32,13 +33,6 @@ constexpr char kNoCommandsMessage[] = "Create a new command first!";
 void Wait(uint32_t milliseconds)
 {
     WaitUnlessTerminated(std::chrono::milliseconds(milliseconds));
-}
-
-// The delays are signed: 0 and below wait nothing.
-void WaitDelay(uint32_t delay)
-{
-    if (static_cast<int32_t>(delay) > 0)
-        Wait(delay);
 }
 
 void ShowNoCommandsMessage()
@@ -83,9 +77,9 @@ uint32_t TransmitEngine::SendTokens(const CommandToken* tokens, int count)
         if (token <= kLargestByteToken) {
             error = host_.WriteByte(static_cast<uint8_t>(token), options.txTimeout);
             if (error == 0)
-                WaitDelay(charDelay);
+                WaitTransferDelay(charDelay);
         } else if (token == kBlockMark) {
-            WaitDelay(blockDelay);
+            WaitTransferDelay(blockDelay);
         } else {
             Wait(token & kLongestPause);
         }
@@ -99,7 +93,7 @@ uint32_t TransmitEngine::SendTokens(const CommandToken* tokens, int count)
     // Cut short because the program ends: what went out is not counted.
     if (done < n)
         return 0;
-    WaitDelay(blockDelay);
+    WaitTransferDelay(blockDelay);
     host_.CountTransmitted(static_cast<uint32_t>(n));
     host_.ShowCounters();
     return 0;
