@@ -32,8 +32,8 @@ int TypeError(mode_t mode)
     return kNotRegularFile;
 }
 
-// Closes fd and answers -1 unless it is a regular file.
-int KeepIfRegular(int fd, int& error)
+// Closes fd and answers -1 unless it is a regular file; size, when given, receives its size.
+int KeepIfRegular(int fd, int& error, uint64_t* size = nullptr)
 {
     struct stat status
     { };
@@ -42,6 +42,8 @@ int KeepIfRegular(int fd, int& error)
         close(fd);
         return -1;
     }
+    if (size)
+        *size = static_cast<uint64_t>(status.st_size);
     return fd;
 }
 
@@ -87,7 +89,7 @@ std::string FileErrorText(int error)
     return error == kNotRegularFile ? "not a regular file" : std::strerror(error);
 }
 
-FilePtr OpenRegularFile(const std::string& path, int& error)
+FilePtr OpenRegularFile(const std::string& path, int& error, uint64_t* size)
 {
     struct stat status
     { };
@@ -106,7 +108,7 @@ FilePtr OpenRegularFile(const std::string& path, int& error)
         error = errno;
         return nullptr;
     }
-    fd = KeepIfRegular(fd, error);
+    fd = KeepIfRegular(fd, error, size);
     if (fd < 0)
         return nullptr;
     FilePtr file(fdopen(fd, "rb"));

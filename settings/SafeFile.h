@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -25,8 +26,8 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // Opens path for reading when it is a regular file (a symbolic link is followed). Anything else
 // is refused without being opened, and the open never waits. nullptr with error set on failure
-// (ENOENT for a missing file).
-FilePtr OpenRegularFile(const std::string& path, int& error);
+// (ENOENT for a missing file). size, when given, receives the size of the file opened.
+FilePtr OpenRegularFile(const std::string& path, int& error, uint64_t* size = nullptr);
 
 // Creates path, or empties it when it is a regular file, for writing; a symbolic link at its
 // last component, a FIFO or a device is refused without being opened. Returns a descriptor the

@@ -5,6 +5,7 @@
 #include "dialogs/ProgressDialog.h"
 #include "serial/ComPort.h"
 #include "settings/Paths.h"
+#include "settings/SafeFile.h"
 #include "settings/Settings.h"
 #include "settings/TerminalOptions.h"
 #include "terminal/DataDisplay.h"
@@ -14,14 +15,11 @@
 #include <QFile>
 #include <QFileDialog>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <limits>
-#include <memory>
 
 namespace {
 
@@ -30,27 +28,6 @@ using Clock = std::chrono::steady_clock;
 constexpr char kOpenErrorMessage[] = "Error open file!";
 constexpr char kReadErrorMessage[] = "Error read file!";
 constexpr uint32_t kLargestFile = std::numeric_limits<uint32_t>::max();
-
-struct FileCloser
-{
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-// Opens a regular file for reading and takes its size; nothing for anything else. The path is
-// looked at before it is opened: opening a FIFO would wait for a writer, and a directory opens
-// but cannot be read.
-File OpenRegularFile(const std::string& path, uint64_t& size)
-{
-    struct stat info = {};
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return nullptr;
-    File file(std::fopen(path.c_str(), "rb"));
-    if (!file || fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode))
-        return nullptr;
-    size = static_cast<uint64_t>(info.st_size);
-    return file;
-}
 
 } // namespace
 
@@ -65,8 +42,11 @@ std::optional<std::string> ChooseUploadFile(QWidget* parent)
 
 void UploadFile(const std::string& path, const UploadTarget& target)
 {
+    // Only a regular file is opened: a FIFO would wait for a writer, and a directory opens but
+    // cannot be read.
     uint64_t size = 0;
-    const File file = OpenRegularFile(path, size);
+    int error = 0;
+    const FilePtr file = OpenRegularFile(path, error, &size);
     if (!file) {
         ShowMessage("%s", kOpenErrorMessage);
         return;
