@@ -17,6 +17,7 @@ struct ConsoleCell
         kStrike = 0x10,
         kDefaultForeground = 0x20, // fg is the view's own text colour, whatever its value
         kDefaultBackground = 0x40, // bg is the view's own background colour
+        kProtected = 0x80, // a selective erase leaves the cell as it is
     };
 
     // The second half of a double-width character holds this instead of a character.

@@ -7,17 +7,16 @@
 
 namespace {
 
-// The 256 indexed colours as RGB, looked up once: converting each cell through the library
-// costs a call per coloured cell of every line that scrolls.
+// The 256 indexed colours as RGB, looked up once rather than for each coloured pen.
 using Palette = std::array<QRgb, 256>;
 
-Palette ReadPalette(const VTermScreen* screen)
+Palette ReadPalette(const VTermState* state)
 {
     Palette palette {};
     for (std::size_t index = 0; index < palette.size(); ++index) {
         VTermColor color;
         vterm_color_indexed(&color, static_cast<uint8_t>(index));
-        vterm_screen_convert_color_to_rgb(screen, &color);
+        vterm_state_convert_color_to_rgb(state, &color);
         palette[index] = qRgb(color.rgb.red, color.rgb.green, color.rgb.blue);
     }
     return palette;
@@ -30,39 +29,24 @@ QRgb ToRgb(const Palette& palette, const VTermColor& color)
     return qRgb(color.rgb.red, color.rgb.green, color.rgb.blue);
 }
 
-// A cell that shows nothing: no character, the default background, no line drawn through it.
-bool IsBlankCell(const VTermScreenCell& cell)
+void SetFlag(ConsoleCell& cell, ConsoleCell::Flag flag, bool on)
 {
-    return cell.chars[0] == 0 && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) && !cell.attrs.reverse
-        && cell.attrs.underline == VTERM_UNDERLINE_OFF && !cell.attrs.strike;
+    cell.flags = static_cast<std::uint8_t>(on ? cell.flags | flag : cell.flags & ~flag);
 }
 
-ConsoleCell ToCell(const Palette& palette, const VTermScreenCell& in)
+// A cell that shows nothing: no character, the default background, no line drawn through it.
+bool IsBlankCell(const ConsoleCell& cell)
 {
-    ConsoleCell cell;
-    cell.ch = in.chars[0];
-    cell.width = static_cast<std::uint8_t>(in.width == 2 ? 2 : 1);
-    std::uint8_t flags = 0;
-    if (in.attrs.bold)
-        flags |= ConsoleCell::kBold;
-    if (in.attrs.underline != VTERM_UNDERLINE_OFF)
-        flags |= ConsoleCell::kUnderline;
-    if (in.attrs.italic)
-        flags |= ConsoleCell::kItalic;
-    if (in.attrs.reverse)
-        flags |= ConsoleCell::kReverse;
-    if (in.attrs.strike)
-        flags |= ConsoleCell::kStrike;
-    if (VTERM_COLOR_IS_DEFAULT_FG(&in.fg))
-        flags |= ConsoleCell::kDefaultForeground;
-    else
-        cell.fg = ToRgb(palette, in.fg);
-    if (VTERM_COLOR_IS_DEFAULT_BG(&in.bg))
-        flags |= ConsoleCell::kDefaultBackground;
-    else
-        cell.bg = ToRgb(palette, in.bg);
-    cell.flags = flags;
-    return cell;
+    constexpr auto kVisible
+        = ConsoleCell::kReverse | ConsoleCell::kUnderline | ConsoleCell::kStrike;
+    return cell.ch == 0 && cell.Has(ConsoleCell::kDefaultBackground)
+        && (cell.flags & kVisible) == 0;
+}
+
+void ToggleReverse(ConsoleGrid::Row& row)
+{
+    for (ConsoleCell& cell : row)
+        cell.flags ^= ConsoleCell::kReverse;
 }
 
 void AppendUtf8(char32_t ch, std::string& out)
@@ -108,16 +92,21 @@ struct ConsoleCallbacks
 {
     static ConsoleScreen& Self(void* user) { return *static_cast<ConsoleScreen*>(user); }
 
-    static int Damage(VTermRect rect, void* user)
+    static int PutGlyph(VTermGlyphInfo* info, VTermPos pos, void* user)
     {
-        Self(user).MarkRows(rect.start_row, rect.end_row);
-        return 1;
-    }
-
-    static int MoveRect(VTermRect dest, VTermRect src, void* user)
-    {
-        Self(user).MarkRows(
-            std::min(dest.start_row, src.start_row), std::max(dest.end_row, src.end_row));
+        ConsoleScreen& self = Self(user);
+        ConsoleGrid& grid = *self.grid_;
+        if (pos.row < 0 || pos.row >= grid.Rows() || pos.col < 0 || pos.col >= grid.Cols())
+            return 0;
+        ConsoleGrid::Row& row = grid[pos.row];
+        ConsoleCell& cell = row[static_cast<std::size_t>(pos.col)];
+        cell = self.pen_;
+        cell.ch = info->chars[0]; // combining characters are not drawn
+        if (info->protected_cell)
+            cell.flags |= ConsoleCell::kProtected;
+        for (int col = pos.col + 1; col < pos.col + info->width && col < grid.Cols(); ++col)
+            row[static_cast<std::size_t>(col)].ch = ConsoleCell::kWideTail;
+        self.MarkRows(pos.row, pos.row + 1);
         return 1;
     }
 
@@ -132,71 +121,138 @@ struct ConsoleCallbacks
         return 1;
     }
 
+    static int ScrollRect(VTermRect rect, int downward, int rightward, void* user)
+    {
+        ConsoleScreen& self = Self(user);
+        self.MarkRows(rect.start_row, rect.end_row);
+        // The common case, a line feed at the bottom of the whole screen, turns the ring.
+        if (downward > 0 && downward < self.rows_ && rightward == 0 && rect.start_row == 0
+            && rect.end_row == self.rows_ && rect.start_col == 0 && rect.end_col == self.cols_) {
+            self.ScrollUp(downward);
+            return 1;
+        }
+        vterm_scroll_rect(rect, downward, rightward, MoveRect, Erase, user);
+        return 1;
+    }
+
+    static int MoveRect(VTermRect dest, VTermRect src, void* user)
+    {
+        Self(user).MoveCells(dest.start_row, dest.start_col, src.start_row, src.start_col,
+            dest.end_row - dest.start_row, dest.end_col - dest.start_col);
+        return 1;
+    }
+
+    static int Erase(VTermRect rect, int selective, void* user)
+    {
+        ConsoleScreen& self = Self(user);
+        ConsoleGrid& grid = *self.grid_;
+        self.MarkRows(rect.start_row, rect.end_row);
+        if (!selective) {
+            grid.Fill(rect.start_row, rect.end_row, rect.start_col, rect.end_col, self.pen_);
+            return 1;
+        }
+        for (int row = std::max(rect.start_row, 0); row < std::min(rect.end_row, grid.Rows());
+             ++row) {
+            for (int col = std::max(rect.start_col, 0); col < std::min(rect.end_col, grid.Cols());
+                 ++col) {
+                ConsoleCell& cell = grid[row][static_cast<std::size_t>(col)];
+                if (!cell.Has(ConsoleCell::kProtected))
+                    cell = self.pen_;
+            }
+        }
+        return 1;
+    }
+
+    // A reset: the library's state is back on the primary screen, and so is the view.
+    static int InitPen(void* user)
+    {
+        ConsoleScreen& self = Self(user);
+        if (!self.IsPrimary()) {
+            self.grid_ = &self.primary_;
+            self.MarkRows(0, self.rows_);
+        }
+        return 1;
+    }
+
+    static int SetPenAttr(VTermAttr attr, VTermValue* value, void* user)
+    {
+        ConsoleScreen& self = Self(user);
+        ConsoleCell& pen = self.pen_;
+        switch (attr) {
+        case VTERM_ATTR_BOLD:
+            SetFlag(pen, ConsoleCell::kBold, value->boolean != 0);
+            break;
+        case VTERM_ATTR_UNDERLINE:
+            SetFlag(pen, ConsoleCell::kUnderline, value->number != VTERM_UNDERLINE_OFF);
+            break;
+        case VTERM_ATTR_ITALIC:
+            SetFlag(pen, ConsoleCell::kItalic, value->boolean != 0);
+            break;
+        case VTERM_ATTR_REVERSE:
+            SetFlag(pen, ConsoleCell::kReverse, value->boolean != 0);
+            break;
+        case VTERM_ATTR_STRIKE:
+            SetFlag(pen, ConsoleCell::kStrike, value->boolean != 0);
+            break;
+        case VTERM_ATTR_FOREGROUND: {
+            const bool isDefault = VTERM_COLOR_IS_DEFAULT_FG(&value->color);
+            SetFlag(pen, ConsoleCell::kDefaultForeground, isDefault);
+            pen.fg = isDefault ? 0 : ToRgb(self.palette_, value->color);
+            break;
+        }
+        case VTERM_ATTR_BACKGROUND: {
+            const bool isDefault = VTERM_COLOR_IS_DEFAULT_BG(&value->color);
+            SetFlag(pen, ConsoleCell::kDefaultBackground, isDefault);
+            pen.bg = isDefault ? 0 : ToRgb(self.palette_, value->color);
+            break;
+        }
+        default: // blink and fonts are not drawn
+            break;
+        }
+        return 1;
+    }
+
     static int SetTermProp(VTermProp prop, VTermValue* value, void* user)
     {
         ConsoleScreen& self = Self(user);
-        if (prop == VTERM_PROP_CURSORVISIBLE) {
+        switch (prop) {
+        case VTERM_PROP_CURSORVISIBLE:
             self.cursorVisible_ = value->boolean != 0;
             self.MarkRows(self.cursorRow_, self.cursorRow_ + 1);
+            break;
+        case VTERM_PROP_ALTSCREEN:
+            // The library erases the alternate screen as it switches to it.
+            self.grid_ = value->boolean ? &self.alternate_ : &self.primary_;
+            self.MarkRows(0, self.rows_);
+            break;
+        case VTERM_PROP_REVERSE:
+            self.reverseScreen_ = value->boolean != 0;
+            self.MarkRows(0, self.rows_);
+            break;
+        default:
+            break;
         }
         return 1;
     }
 
-    // A line leaves the top of the screen. When the scrollback is full, the oldest line's
-    // storage takes the new line, so a long stream allocates nothing per line.
-    static int PushLine(int cols, const VTermScreenCell* cells, void* user)
+    static int Resize(int rows, int cols, VTermPos* delta, void* user)
     {
-        ConsoleScreen& self = Self(user);
-        std::vector<ConsoleCell> line;
-        if (static_cast<int>(self.history_.size()) >= self.scrollbackLimit_) {
-            line = std::move(self.history_.front());
-            self.history_.pop_front();
-            line.clear();
-        }
-        int end = cols;
-        while (end > 0 && IsBlankCell(cells[end - 1]))
-            --end;
-        line.resize(static_cast<std::size_t>(end));
-        for (int col = 0; col < end; ++col)
-            line[static_cast<std::size_t>(col)] = ToCell(self.palette_, cells[col]);
-        self.history_.push_back(std::move(line));
-        ++self.linesScrolled_;
-        ++self.damage_.linesScrolled;
+        delta->row += Self(user).ResizeGrids(rows, cols);
         return 1;
     }
 
-    // A taller screen takes its top rows back from the scrollback.
-    static int PopLine(int cols, VTermScreenCell* cells, void* user)
+    // Double-width lines are drawn at normal width, but like the library's own screen the right
+    // half of a line made double-width is erased.
+    static int SetLineInfo(
+        int row, const VTermLineInfo* newInfo, const VTermLineInfo* oldInfo, void* user)
     {
         ConsoleScreen& self = Self(user);
-        if (self.history_.empty())
-            return 0;
-        const std::vector<ConsoleCell>& line = self.history_.back();
-        VTermScreenCell blank {};
-        blank.width = 1;
-        vterm_color_rgb(&blank.fg, 0, 0, 0);
-        blank.fg.type |= VTERM_COLOR_DEFAULT_FG;
-        vterm_color_rgb(&blank.bg, 0, 0, 0);
-        blank.bg.type |= VTERM_COLOR_DEFAULT_BG;
-        for (int col = 0; col < cols; ++col) {
-            cells[col] = blank;
-            if (col >= static_cast<int>(line.size()))
-                continue;
-            const ConsoleCell& cell = line[static_cast<std::size_t>(col)];
-            cells[col].chars[0] = cell.ch;
-            cells[col].width = static_cast<char>(cell.width);
-            cells[col].attrs.bold = cell.Has(ConsoleCell::kBold);
-            cells[col].attrs.underline = cell.Has(ConsoleCell::kUnderline);
-            cells[col].attrs.italic = cell.Has(ConsoleCell::kItalic);
-            cells[col].attrs.reverse = cell.Has(ConsoleCell::kReverse);
-            cells[col].attrs.strike = cell.Has(ConsoleCell::kStrike);
-            if (!cell.Has(ConsoleCell::kDefaultForeground))
-                vterm_color_rgb(&cells[col].fg, qRed(cell.fg), qGreen(cell.fg), qBlue(cell.fg));
-            if (!cell.Has(ConsoleCell::kDefaultBackground))
-                vterm_color_rgb(&cells[col].bg, qRed(cell.bg), qGreen(cell.bg), qBlue(cell.bg));
-        }
-        self.history_.pop_back();
-        --self.linesScrolled_;
+        if (newInfo->doublewidth == oldInfo->doublewidth
+            && newInfo->doubleheight == oldInfo->doubleheight)
+            return 1;
+        self.MarkRows(row, row + 1);
+        if (newInfo->doublewidth)
+            self.grid_->Fill(row, row + 1, self.cols_ / 2, self.cols_, self.pen_);
         return 1;
     }
 
@@ -207,15 +263,18 @@ struct ConsoleCallbacks
             self.sink_(data, size);
     }
 
-    static constexpr VTermScreenCallbacks kScreen = {
-        Damage,
-        MoveRect,
+    static constexpr VTermStateCallbacks kState = {
+        PutGlyph,
         MoveCursor,
+        ScrollRect,
+        nullptr, // moverect: every scroll goes through ScrollRect
+        Erase,
+        InitPen,
+        SetPenAttr,
         SetTermProp,
         nullptr, // bell
-        nullptr, // resize
-        PushLine,
-        PopLine,
+        Resize,
+        SetLineInfo,
     };
 };
 
@@ -224,17 +283,16 @@ ConsoleScreen::ConsoleScreen(int rows, int cols, int scrollbackLines)
     , cols_(std::max(cols, 1))
     , scrollbackLimit_(std::max(scrollbackLines, 0))
 {
+    primary_.Resize(rows_, cols_, pen_);
+    alternate_.Resize(rows_, cols_, pen_);
     vterm_ = vterm_new(rows_, cols_);
     vterm_set_utf8(vterm_, 1);
     vterm_output_set_callback(vterm_, ConsoleCallbacks::Output, this);
-    screen_ = vterm_obtain_screen(vterm_);
-    vterm_screen_set_callbacks(screen_, &ConsoleCallbacks::kScreen, this);
-    // Damage is gathered over a whole Feed and reported once, with scrolls as moves.
-    vterm_screen_set_damage_merge(screen_, VTERM_DAMAGE_SCROLL);
-    vterm_screen_enable_altscreen(screen_, 1);
-    vterm_state_set_bold_highbright(vterm_obtain_state(vterm_), 1);
-    vterm_screen_reset(screen_, 1);
-    palette_ = ReadPalette(screen_);
+    state_ = vterm_obtain_state(vterm_);
+    palette_ = ReadPalette(state_);
+    vterm_state_set_callbacks(state_, &ConsoleCallbacks::kState, this);
+    vterm_state_set_bold_highbright(state_, 1);
+    vterm_state_reset(state_, 1);
 }
 
 ConsoleScreen::~ConsoleScreen()
@@ -247,7 +305,6 @@ void ConsoleScreen::Feed(std::string_view bytes)
     if (bytes.empty())
         return;
     vterm_input_write(vterm_, bytes.data(), bytes.size());
-    vterm_screen_flush_damage(screen_);
 }
 
 void ConsoleScreen::FeedStatusLine(std::string_view text, QRgb color)
@@ -273,7 +330,7 @@ void ConsoleScreen::FeedStatusLine(std::string_view text, QRgb color)
 
 std::string ConsoleScreen::PenSequence() const
 {
-    const VTermState* state = vterm_obtain_state(vterm_);
+    const VTermState* state = state_;
     std::string sequence;
     VTermValue value {};
     const auto flag = [&](VTermAttr attr, const char* parameter) {
@@ -300,18 +357,113 @@ void ConsoleScreen::Resize(int rows, int cols)
     cols = std::max(cols, 1);
     if (rows == rows_ && cols == cols_)
         return;
+    vterm_set_size(vterm_, rows, cols);
+    MarkRows(0, rows_);
+}
+
+int ConsoleScreen::ResizeGrids(int rows, int cols)
+{
+    const int oldRows = rows_;
+    int cursorMoved = 0;
+    if (IsPrimary() && rows < oldRows) {
+        // Blank rows below the cursor are dropped; rows with text go up into the scrollback.
+        VTermPos cursor;
+        vterm_state_get_cursorpos(state_, &cursor);
+        int row = oldRows - 1;
+        for (; row >= rows; --row) {
+            const ConsoleGrid::Row& cells = primary_[row];
+            const bool blank = std::all_of(
+                cells.begin(), cells.end(), [](const ConsoleCell& cell) { return cell.ch == 0; });
+            if (!blank || row == cursor.row)
+                break;
+        }
+        const int lines = row + 1 - rows;
+        if (lines > 0) {
+            ScrollUp(lines);
+            cursorMoved -= lines;
+        }
+    }
+    primary_.Resize(rows, cols, pen_);
+    alternate_.Resize(rows, cols, pen_);
     rows_ = rows;
     cols_ = cols;
-    vterm_set_size(vterm_, rows, cols);
-    vterm_screen_flush_damage(screen_);
-    MarkRows(0, rows_);
+    if (IsPrimary()) {
+        // A taller screen takes lines back from the scrollback, as they were.
+        for (int added = rows - oldRows; added > 0 && !history_.empty(); --added) {
+            ConsoleGrid::Row line = std::move(history_.back());
+            history_.pop_back();
+            --linesScrolled_;
+            if (reverseScreen_)
+                ToggleReverse(line);
+            primary_.RotateDown(std::move(line), ConsoleCell());
+            ++cursorMoved;
+        }
+    }
+    return cursorMoved;
+}
+
+void ConsoleScreen::ScrollUp(int lines)
+{
+    ConsoleGrid::Row spare;
+    for (int i = 0; i < lines; ++i) {
+        if (IsPrimary())
+            spare = SpareRow();
+        spare = grid_->RotateUp(std::move(spare), pen_);
+        if (IsPrimary())
+            PushLine(std::move(spare));
+    }
+}
+
+void ConsoleScreen::MoveCells(int destRow, int destCol, int srcRow, int srcCol, int rows, int cols)
+{
+    if (IsPrimary() && destRow == 0 && destCol == 0 && cols == cols_) {
+        for (int row = 0; row < srcRow; ++row) {
+            ConsoleGrid::Row line = SpareRow();
+            line.assign(primary_[row].begin(), primary_[row].end());
+            PushLine(std::move(line));
+        }
+    }
+    // Rows in the order that reads each source row before it is overwritten.
+    if (srcRow < destRow) {
+        for (int row = rows - 1; row >= 0; --row)
+            grid_->CopyCells(destRow + row, destCol, srcRow + row, srcCol, cols);
+    } else {
+        for (int row = 0; row < rows; ++row)
+            grid_->CopyCells(destRow + row, destCol, srcRow + row, srcCol, cols);
+    }
+}
+
+ConsoleGrid::Row ConsoleScreen::SpareRow()
+{
+    if (history_.empty() || static_cast<int>(history_.size()) < scrollbackLimit_)
+        return {};
+    ConsoleGrid::Row row = std::move(history_.front());
+    history_.pop_front();
+    return row;
+}
+
+void ConsoleScreen::PushLine(ConsoleGrid::Row row)
+{
+    ++linesScrolled_;
+    ++damage_.linesScrolled;
+    if (scrollbackLimit_ == 0)
+        return;
+    while (static_cast<int>(history_.size()) >= scrollbackLimit_)
+        history_.pop_front();
+    if (reverseScreen_)
+        ToggleReverse(row);
+    // Trailing blanks are dropped; the storage stays with the line for the row it becomes next.
+    auto end = row.end();
+    while (end != row.begin() && IsBlankCell(*(end - 1)))
+        --end;
+    row.erase(end, row.end());
+    history_.push_back(std::move(row));
 }
 
 void ConsoleScreen::Reset()
 {
     history_.clear();
-    vterm_screen_reset(screen_, 1);
-    vterm_screen_flush_damage(screen_);
+    vterm_state_reset(state_, 1);
     MarkRows(0, rows_);
 }
 
@@ -322,17 +474,17 @@ void ConsoleScreen::ReadLine(int line, std::vector<ConsoleCell>& cells) const
         const int index = HistoryLines() + line;
         if (index < 0)
             return;
-        const std::vector<ConsoleCell>& stored = history_[static_cast<std::size_t>(index)];
-        std::copy_n(stored.begin(), std::min(stored.size(), cells.size()), cells.begin());
+        const ConsoleGrid::Row& stored = history_[static_cast<std::size_t>(index)];
+        const int end = std::min(static_cast<int>(stored.size()), cols_);
+        for (int col = 0; col < end; ++col)
+            cells[static_cast<std::size_t>(col)] = Shown(stored, col, false);
         return;
     }
     if (line >= rows_)
         return;
-    VTermScreenCell cell;
-    for (int col = 0; col < cols_; ++col) {
-        if (vterm_screen_get_cell(screen_, VTermPos {line, col}, &cell))
-            cells[static_cast<std::size_t>(col)] = ToCell(palette_, cell);
-    }
+    const ConsoleGrid::Row& row = (*grid_)[line];
+    for (int col = 0; col < cols_; ++col)
+        cells[static_cast<std::size_t>(col)] = Shown(row, col, true);
 }
 
 ConsoleCell ConsoleScreen::CellAt(int line, int col) const
@@ -341,16 +493,25 @@ ConsoleCell ConsoleScreen::CellAt(int line, int col) const
         const int index = HistoryLines() + line;
         if (index < 0)
             return {};
-        const std::vector<ConsoleCell>& stored = history_[static_cast<std::size_t>(index)];
-        return col >= 0 && col < static_cast<int>(stored.size())
-            ? stored[static_cast<std::size_t>(col)]
-            : ConsoleCell();
+        const ConsoleGrid::Row& stored = history_[static_cast<std::size_t>(index)];
+        return col >= 0 && col < static_cast<int>(stored.size()) ? Shown(stored, col, false)
+                                                                 : ConsoleCell();
     }
-    VTermScreenCell cell;
-    if (line >= rows_ || col < 0 || col >= cols_
-        || !vterm_screen_get_cell(screen_, VTermPos {line, col}, &cell))
+    if (line >= rows_ || col < 0 || col >= cols_)
         return {};
-    return ToCell(palette_, cell);
+    return Shown((*grid_)[line], col, true);
+}
+
+ConsoleCell ConsoleScreen::Shown(const ConsoleGrid::Row& row, int col, bool onScreen) const
+{
+    const auto at = static_cast<std::size_t>(col);
+    ConsoleCell cell = row[at];
+    cell.flags &= static_cast<std::uint8_t>(~ConsoleCell::kProtected);
+    cell.width = at + 1 < row.size() && row[at + 1].ch == ConsoleCell::kWideTail ? 2 : 1;
+    // Scrollback lines took the screen's reverse mode with them as they left it.
+    if (onScreen && reverseScreen_)
+        cell.flags ^= ConsoleCell::kReverse;
+    return cell;
 }
 
 std::string ConsoleScreen::LineText(int line, int firstCol, int endCol) const
@@ -391,7 +552,7 @@ ConsoleScreen::Damage ConsoleScreen::TakeDamage()
     return damage;
 }
 
-void ConsoleScreen::MarkRows(int firstRow, int endRow)
+void ConsoleScreen::WidenDamage(int firstRow, int endRow)
 {
     firstRow = std::max(firstRow, 0);
     endRow = std::min(endRow, rows_);

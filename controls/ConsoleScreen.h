@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/ConsoleCell.h"
+#include "controls/ConsoleGrid.h"
 
 #include <vterm_keycodes.h>
 
@@ -14,13 +15,15 @@
 #include <vector>
 
 struct VTerm;
-struct VTermScreen;
+struct VTermState;
 
-// The console view's terminal: received bytes go through the terminal library's parser into a
-// screen of cells, lines scrolled off its top go into a bounded scrollback, and keys are encoded
-// as the far end expects them. What the terminal answers (typed keys, pastes, replies to the far
-// end's queries) leaves through the sink. Lines are numbered from -HistoryLines() (the oldest
-// scrollback line) to Rows() - 1; 0 is the screen's top row. Runs on the user-interface thread.
+// The console view's terminal: received bytes go through the terminal library's parser and
+// state machine, whose changes this class keeps in a screen of cells (a primary and an alternate
+// screen); lines scrolled off the primary screen's top go into a bounded scrollback, and keys
+// are encoded as the far end expects them. What the terminal answers (typed keys, pastes, replies
+// to the far end's queries) leaves through the sink. Lines are numbered from -HistoryLines() (the
+// oldest scrollback line) to Rows() - 1; 0 is the screen's top row. Runs on the user-interface
+// thread.
 class ConsoleScreen
 {
 public:
@@ -90,19 +93,48 @@ private:
     // The terminal library's callbacks (ConsoleScreen.cpp).
     friend struct ConsoleCallbacks;
 
-    void MarkRows(int firstRow, int endRow);
+    void MarkRows(int firstRow, int endRow)
+    {
+        if (firstRow < damage_.firstRow || endRow > damage_.endRow)
+            WidenDamage(firstRow, endRow); // not already damaged, as most glyphs of a flood are
+    }
+    void WidenDamage(int firstRow, int endRow);
     // SGR parameters that give back the current pen, after a reset of it.
     std::string PenSequence() const;
+    // The library moves a rectangle of cells (scrolls of a region, inserted and deleted
+    // characters); a move to the top left corner across the whole width scrolls the rows above
+    // its source off the primary screen.
+    void MoveCells(int destRow, int destCol, int srcRow, int srcCol, int rows, int cols);
+    // The screen scrolls up by lines: the top rows go into the scrollback when this is the
+    // primary screen.
+    void ScrollUp(int lines);
+    // Row of the primary screen into the scrollback, by move.
+    void PushLine(ConsoleGrid::Row row);
+    // Storage for a new row: the oldest scrollback line's when the scrollback is full.
+    ConsoleGrid::Row SpareRow();
+    // Both screens to a new size. Taking rows away first scrolls into the scrollback the rows
+    // with text that would be lost; adding rows takes lines back from the scrollback. Returns
+    // the rows by which the cursor moves.
+    int ResizeGrids(int rows, int cols);
+    bool IsPrimary() const { return grid_ == &primary_; }
+    // A cell of a screen row (onScreen) or a scrollback line as it is drawn: its width and the
+    // screen's reverse mode applied.
+    ConsoleCell Shown(const ConsoleGrid::Row& row, int col, bool onScreen) const;
 
     VTerm* vterm_ = nullptr;
-    VTermScreen* screen_ = nullptr;
+    VTermState* state_ = nullptr;
     std::array<QRgb, 256> palette_ {}; // the indexed colours as RGB
     Sink sink_;
     int rows_;
     int cols_;
     int scrollbackLimit_;
+    ConsoleGrid primary_;
+    ConsoleGrid alternate_;
+    ConsoleGrid* grid_ = &primary_; // the screen shown
+    ConsoleCell pen_; // the blank that the current pen erases to; glyphs take its colours too
+    bool reverseScreen_ = false; // the far end set the whole screen to reverse video
     // Scrollback lines, oldest first, trailing blanks trimmed.
-    std::deque<std::vector<ConsoleCell>> history_;
+    std::deque<ConsoleGrid::Row> history_;
     std::int64_t linesScrolled_ = 0;
     int cursorRow_ = 0;
     int cursorCol_ = 0;

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <vterm.h>
+
+#include <algorithm>
+#include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -240,4 +245,263 @@ TEST(Console, DamageCoversChangedRows)
     EXPECT_EQ(damage.linesScrolled, 3);
     EXPECT_EQ(damage.firstRow, 0);
     EXPECT_EQ(damage.endRow, 10);
+}
+
+namespace {
+
+// The library's own screen with a scrollback, read the way a terminal view reads it: the
+// reference that ConsoleScreen's screen must match cell for cell.
+class ReferenceScreen
+{
+public:
+    ReferenceScreen(int rows, int cols, int scrollback)
+        : vterm_(vterm_new(rows, cols))
+        , scrollback_(scrollback)
+    {
+        vterm_set_utf8(vterm_, 1);
+        screen_ = vterm_obtain_screen(vterm_);
+        vterm_screen_set_callbacks(screen_, &kCallbacks, this);
+        vterm_screen_enable_altscreen(screen_, 1);
+        vterm_state_set_bold_highbright(vterm_obtain_state(vterm_), 1);
+        vterm_screen_reset(screen_, 1);
+    }
+    ~ReferenceScreen() { vterm_free(vterm_); }
+    ReferenceScreen(const ReferenceScreen&) = delete;
+    ReferenceScreen& operator=(const ReferenceScreen&) = delete;
+
+    void Feed(std::string_view bytes) { vterm_input_write(vterm_, bytes.data(), bytes.size()); }
+    void Resize(int rows, int cols) { vterm_set_size(vterm_, rows, cols); }
+    int HistoryLines() const { return static_cast<int>(history_.size()); }
+    VTermPos Cursor() const
+    {
+        VTermPos pos;
+        vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
+        return pos;
+    }
+
+    std::vector<ConsoleCell> Line(int line) const
+    {
+        int rows = 0;
+        int cols = 0;
+        vterm_get_size(vterm_, &rows, &cols);
+        std::vector<ConsoleCell> cells(static_cast<std::size_t>(cols));
+        if (line < 0) {
+            const auto& stored = history_[static_cast<std::size_t>(HistoryLines() + line)];
+            std::copy_n(
+                stored.begin(), std::min<std::size_t>(stored.size(), cells.size()), cells.begin());
+            return cells;
+        }
+        for (int col = 0; col < cols; ++col) {
+            VTermScreenCell cell;
+            vterm_screen_get_cell(screen_, VTermPos {line, col}, &cell);
+            cells[static_cast<std::size_t>(col)] = ToCell(cell);
+        }
+        return cells;
+    }
+
+private:
+    ConsoleCell ToCell(const VTermScreenCell& in) const
+    {
+        ConsoleCell cell;
+        cell.ch = in.chars[0];
+        cell.width = static_cast<std::uint8_t>(in.width == 2 ? 2 : 1);
+        cell.flags = 0;
+        const auto flag = [&cell](bool on, ConsoleCell::Flag value) {
+            if (on)
+                cell.flags |= value;
+        };
+        flag(in.attrs.bold, ConsoleCell::kBold);
+        flag(in.attrs.underline != VTERM_UNDERLINE_OFF, ConsoleCell::kUnderline);
+        flag(in.attrs.italic, ConsoleCell::kItalic);
+        flag(in.attrs.reverse, ConsoleCell::kReverse);
+        flag(in.attrs.strike, ConsoleCell::kStrike);
+        flag(VTERM_COLOR_IS_DEFAULT_FG(&in.fg), ConsoleCell::kDefaultForeground);
+        flag(VTERM_COLOR_IS_DEFAULT_BG(&in.bg), ConsoleCell::kDefaultBackground);
+        const auto rgb = [this](VTermColor color) {
+            vterm_screen_convert_color_to_rgb(screen_, &color);
+            return qRgb(color.rgb.red, color.rgb.green, color.rgb.blue);
+        };
+        if (!cell.Has(ConsoleCell::kDefaultForeground))
+            cell.fg = rgb(in.fg);
+        if (!cell.Has(ConsoleCell::kDefaultBackground))
+            cell.bg = rgb(in.bg);
+        return cell;
+    }
+
+    static int PushLine(int cols, const VTermScreenCell* cells, void* user)
+    {
+        auto& self = *static_cast<ReferenceScreen*>(user);
+        std::vector<ConsoleCell> line;
+        for (int col = 0; col < cols; ++col)
+            line.push_back(self.ToCell(cells[col]));
+        constexpr auto kVisible
+            = ConsoleCell::kReverse | ConsoleCell::kUnderline | ConsoleCell::kStrike;
+        while (!line.empty() && line.back().ch == 0
+            && line.back().Has(ConsoleCell::kDefaultBackground) && !(line.back().flags & kVisible))
+            line.pop_back();
+        self.history_.push_back(std::move(line));
+        if (static_cast<int>(self.history_.size()) > self.scrollback_)
+            self.history_.pop_front();
+        return 1;
+    }
+
+    static int PopLine(int cols, VTermScreenCell* cells, void* user)
+    {
+        auto& self = *static_cast<ReferenceScreen*>(user);
+        if (self.history_.empty())
+            return 0;
+        const std::vector<ConsoleCell> line = std::move(self.history_.back());
+        self.history_.pop_back();
+        for (int col = 0; col < cols; ++col) {
+            VTermScreenCell& out = cells[col];
+            out = VTermScreenCell {};
+            out.width = 1;
+            const ConsoleCell cell = col < static_cast<int>(line.size())
+                ? line[static_cast<std::size_t>(col)]
+                : ConsoleCell();
+            out.chars[0] = cell.ch;
+            out.width = cell.width;
+            out.attrs.bold = cell.Has(ConsoleCell::kBold);
+            out.attrs.underline = cell.Has(ConsoleCell::kUnderline);
+            out.attrs.italic = cell.Has(ConsoleCell::kItalic);
+            out.attrs.reverse = cell.Has(ConsoleCell::kReverse);
+            out.attrs.strike = cell.Has(ConsoleCell::kStrike);
+            vterm_color_rgb(&out.fg, qRed(cell.fg), qGreen(cell.fg), qBlue(cell.fg));
+            vterm_color_rgb(&out.bg, qRed(cell.bg), qGreen(cell.bg), qBlue(cell.bg));
+            if (cell.Has(ConsoleCell::kDefaultForeground))
+                out.fg.type |= VTERM_COLOR_DEFAULT_FG;
+            if (cell.Has(ConsoleCell::kDefaultBackground))
+                out.bg.type |= VTERM_COLOR_DEFAULT_BG;
+        }
+        return 1;
+    }
+
+    static constexpr VTermScreenCallbacks kCallbacks
+        = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, PushLine, PopLine};
+
+    VTerm* vterm_;
+    VTermScreen* screen_;
+    int scrollback_;
+    std::deque<std::vector<ConsoleCell>> history_;
+};
+
+std::string Describe(const ConsoleCell& cell)
+{
+    return "U+" + std::to_string(cell.ch) + " fg " + std::to_string(cell.fg) + " bg "
+        + std::to_string(cell.bg) + " flags " + std::to_string(cell.flags) + " width "
+        + std::to_string(cell.width);
+}
+
+// Every line, scrollback and screen, and the cursor of both screens are the same.
+void ExpectSameAsReference(const ConsoleScreen& screen, const ReferenceScreen& reference)
+{
+    ASSERT_EQ(screen.HistoryLines(), reference.HistoryLines());
+    EXPECT_EQ(screen.CursorRow(), reference.Cursor().row);
+    EXPECT_EQ(screen.CursorCol(), reference.Cursor().col);
+    std::vector<ConsoleCell> cells;
+    for (int line = -screen.HistoryLines(); line < screen.Rows(); ++line) {
+        screen.ReadLine(line, cells);
+        const std::vector<ConsoleCell> expected = reference.Line(line);
+        ASSERT_EQ(cells.size(), expected.size());
+        for (std::size_t col = 0; col < cells.size(); ++col) {
+            // What an erased or blank cell holds past its colours is never drawn.
+            ASSERT_EQ(Describe(cells[col]), Describe(expected[col]))
+                << "line " << line << " col " << col;
+        }
+    }
+}
+
+struct ReferenceCase
+{
+    const char* name;
+    std::string stream;
+};
+
+void PrintTo(const ReferenceCase& reference, std::ostream* out)
+{
+    *out << reference.name;
+}
+
+std::string Lines(int count, const std::string& prefix)
+{
+    std::string stream;
+    for (int i = 0; i < count; ++i)
+        stream += "\x1b[3" + std::to_string(i % 8) + "m" + prefix + std::to_string(i)
+            + "\x1b[0m tail\r\n";
+    return stream;
+}
+
+} // namespace
+
+class ConsoleMatchesLibraryScreen : public ::testing::TestWithParam<ReferenceCase>
+{ };
+
+// The console keeps its own screen on top of the library's state machine; whatever the far end
+// sends, it must hold what the library's own screen holds, through resizes too.
+TEST_P(ConsoleMatchesLibraryScreen, CellForCell)
+{
+    const std::string& stream = GetParam().stream;
+    Console console(6, 20, 40);
+    ReferenceScreen reference(6, 20, 40);
+    // Fed in uneven pieces, so that sequences are split between reads as on a port.
+    for (std::size_t at = 0; at < stream.size(); at += 7) {
+        console.screen.Feed(std::string_view(stream).substr(at, 7));
+        reference.Feed(std::string_view(stream).substr(at, 7));
+    }
+    ExpectSameAsReference(console.screen, reference);
+    for (const auto& [rows, cols] : {std::pair {3, 12}, {9, 30}, {2, 8}, {7, 20}}) {
+        console.screen.Resize(rows, cols);
+        reference.Resize(rows, cols);
+        ExpectSameAsReference(console.screen, reference);
+        const std::string more = Lines(3, "more ") + "\x1b[44mx\x1b[K";
+        console.screen.Feed(more);
+        reference.Feed(more);
+        ExpectSameAsReference(console.screen, reference);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Console, ConsoleMatchesLibraryScreen,
+    ::testing::Values(ReferenceCase {"ColouredLinesScrollIntoTheScrollback",
+                          Lines(100, "line ") + "\x1b[1;7;4mlast\x1b[0m"},
+        ReferenceCase {"ScrollRegions",
+            Lines(8, "a") + "\x1b[2;5r\x1b[5;1H" + Lines(4, "in ") + "\x1b[1;4r\x1b[4;1H"
+                + Lines(3, "top ") + "\x1b[r\x1b[3S\x1b[2T"},
+        ReferenceCase {"InsertAndDeleteLinesAndCharacters",
+            Lines(6, "row ")
+                + "\x1b[2;3H\x1b[2L\x1b[4;1H\x1b[M\x1b[1;2H\x1b[4@ins\x1b[3;2H\x1b[3P"
+                  "\x1b[5;3H\x1b[4X"},
+        ReferenceCase {"ErasesTakeThePenColours",
+            Lines(6, "e ")
+                + "\x1b[42;1;4m\x1b[2;5H\x1b[K\x1b[3;5H\x1b[1K\x1b[5;1H\x1b[J\x1b[0m"
+                  "\x1b[45m\x1b[2J\x1b[0m\r\n\r\n"},
+        ReferenceCase {"AlternateScreenKeepsThePrimary",
+            Lines(8, "p ") + "\x1b[?1049h\x1b[H" + Lines(12, "alt ") + "\x1b[?1049l"
+                + Lines(2, "q ")},
+        ReferenceCase {"WideCharactersAndTheirTails",
+            "\xe4\xb8\xad\xe6\x96\x87x\r\n\xe4\xb8\xad\xe6\x96\x87\x1b[1;2Hy\x1b[2;3H\x1b[1P\r\n"
+                + std::string(19, '-') + "\xe4\xb8\xad\r\n" + Lines(8, "w ")},
+        ReferenceCase {"ReverseScreenMode",
+            "\x1b[?5h" + Lines(8, "rv ") + "\x1b[7mon\x1b[0m\x1b[?5l" + Lines(7, "n ")},
+        ReferenceCase {"SelectiveEraseSparesProtectedCells",
+            "ab\x1b[1\"qPROT\x1b[0\"qcd\r\nline\x1b[?2J\x1b[1;1H\x1b[?K" + Lines(2, "s ")},
+        ReferenceCase {"DoubleWidthLinesAndMargins",
+            Lines(3, "dw ") + "\x1b[2;1H\x1b#6\x1b[?69h\x1b[5;15s\x1b[6;10H" + Lines(4, "m ")
+                + "\x1b[?69l"},
+        ReferenceCase {"ResetAndScrollsPastTheScreen",
+            Lines(9, "r ")
+                + "\x1b"
+                  "c"
+                + Lines(3, "after ") + "\x1b[30S" + Lines(2, "z ")}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// A reset by the far end while the alternate screen is shown goes back to the primary screen,
+// whose lines scroll into the scrollback again.
+TEST(Console, ResetReturnsToThePrimaryScreen)
+{
+    Console console(4, 20);
+    console.screen.Feed("\x1b[?1049hfull-screen app\x1b"
+                        "c");
+    console.screen.Feed(Lines(6, "after "));
+    EXPECT_EQ(console.screen.HistoryLines(), 3);
+    EXPECT_EQ(console.screen.LineText(-3), "after 0 tail");
 }
