@@ -28,6 +28,9 @@ public:
     const std::string& Text(unsigned mode, Clock::time_point when);
 
 private:
+    // Puts " [%f]\n" with elapsed in seconds into text_.
+    void Format(Clock::duration elapsed);
+
     Clock::time_point reference_;
     std::string text_;
 };

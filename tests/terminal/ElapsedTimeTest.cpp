@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -54,4 +56,26 @@ TEST(ElapsedTime, OffIsEmptyAndUnknownModeRepeatsTheLastStamp)
     const std::string last = timing.Text(2);
     EXPECT_EQ(timing.Text(7), last);
     EXPECT_EQ(timing.Text(0), "");
+}
+
+// The stamps read as printf writes the seconds, rounding included, halfway cases and times
+// before the reference too.
+TEST(ElapsedTime, StampsReadAsPrintfWritesTheSeconds)
+{
+    std::vector<long long> nanoseconds = {0, 1, 499, 500, 501, 999, 1500, 2500, 7'812'500,
+        999'999'499, 999'999'500, 999'999'501, 1'000'000'000, 123'456'789'012, -1, -500, -1'234'567,
+        999'999'999'999'999, 1'000'000'000'000'000, 4'000'000'000'000'500};
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 20000; ++i)
+        nanoseconds.push_back(static_cast<long long>(random() % 100'000'000'000'000));
+    ElapsedTime timing;
+    const ElapsedTime::Clock::time_point start = ElapsedTime::Clock::now();
+    timing.Reset(start);
+    for (const long long ns : nanoseconds) {
+        const std::chrono::nanoseconds elapsed(ns);
+        char expected[64];
+        std::snprintf(
+            expected, sizeof expected, " [%f]\n", std::chrono::duration<double>(elapsed).count());
+        ASSERT_EQ(timing.Text(2, start + elapsed), expected) << ns << " ns";
+    }
 }
