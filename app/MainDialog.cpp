@@ -146,6 +146,9 @@ MainDialog::MainDialog(MainDialogFiles files, QWidget* parent)
     reconnectTimer_ = new QTimer(this);
     reconnectTimer_->setInterval(kReconnectRetryMs);
     connect(reconnectTimer_, &QTimer::timeout, this, &MainDialog::TryReconnect);
+    counterTimer_ = new QTimer(this);
+    counterTimer_->setSingleShot(true);
+    connect(counterTimer_, &QTimer::timeout, this, &MainDialog::ShowCounters);
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     resize(kClientWidth, kClientHeight + menuBar_->sizeHint().height());
     qApp->installEventFilter(this);
@@ -392,6 +395,7 @@ void MainDialog::Initialize()
     receive_->SetAsciiFilter(false);
     commands_.charDelay = 0;
     commands_.blockDelay = 0;
+    counterTimer_->stop();
     counterDisplay_->clear();
     counters_ = ByteCounters();
 
@@ -529,6 +533,15 @@ void MainDialog::PushValues()
 
 void MainDialog::ShowCounters()
 {
+    if (counterTimer_->isActive())
+        return; // the figures go up when it fires
+    const auto now = std::chrono::steady_clock::now();
+    if (now - countersShown_ < kCounterInterval) {
+        counterTimer_->start(
+            std::chrono::ceil<std::chrono::milliseconds>(countersShown_ + kCounterInterval - now));
+        return;
+    }
+    countersShown_ = now;
     counterDisplay_->setText(QStringLiteral("TX:%1 RX:%2").arg(counters_.tx).arg(counters_.rx));
 }
 
@@ -805,6 +818,7 @@ void MainDialog::OnSaveDataFile()
 
 void MainDialog::OnClear()
 {
+    counterTimer_->stop();
     counterDisplay_->clear();
     if (display_->Console())
         console_->Clear();

@@ -11,6 +11,7 @@
 
 #include <QDialog>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -53,6 +54,8 @@ class MainDialog : public QDialog, public PostTarget, public ReceiveWindow, publ
     Q_OBJECT
 
 public:
+    static constexpr std::chrono::milliseconds kCounterInterval {100};
+
     explicit MainDialog(QWidget* parent = nullptr);
     explicit MainDialog(MainDialogFiles files, QWidget* parent = nullptr);
     ~MainDialog() override;
@@ -60,7 +63,8 @@ public:
     // Called on the listener thread: posts the notification into this window's queue.
     void PostComMessage(uint32_t message, uint32_t wParam, intptr_t lParam) override;
 
-    // "TX:%lu RX:%lu" in the counter display.
+    // "TX:%lu RX:%lu" in the counter display: at once, or, when it was redrawn less than
+    // kCounterInterval ago, that long after the last time, with the figures of then.
     void ShowCounters() override;
     // Reads DSR, CD, RI and CTS into their indicators (CTS and RTS shown on with hardware
     // handshaking); a closed port clears them.
@@ -299,4 +303,8 @@ private:
     // While a lost port is watched: looks again now and then, for a device that is back but
     // could not be opened yet (in use, permissions not set yet).
     QTimer* reconnectTimer_ = nullptr;
+    // Under a flood the counters change after every visit of the receive path, and redrawing
+    // their display that often cost the window more than the data view did.
+    QTimer* counterTimer_ = nullptr;
+    std::chrono::steady_clock::time_point countersShown_ {};
 };

@@ -103,13 +103,8 @@ void ReceivePath::Read(Clock::time_point deadline)
         }
         if (count == kChunkBytes && Clock::now() >= deadline) {
             WriteCaptured();
-            // The counters move on while a long reception goes on, as often as the eye can
-            // follow: redrawing them after every visit cost more than the data view's batches.
-            if (const Clock::time_point now = Clock::now();
-                now - countersShown_ >= kCounterInterval) {
-                countersShown_ = now;
-                window_.ShowCounters();
-            }
+            // The counters move on while a long reception goes on.
+            window_.ShowCounters();
             QMetaObject::invokeMethod(
                 &continuations_, [this] { Continue(); }, Qt::QueuedConnection);
             return;

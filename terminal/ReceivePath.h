@@ -37,16 +37,14 @@ public:
 //
 // However much the port holds, one visit of the loop reads for at most a visit budget and then
 // posts its continuation behind the events already queued, so keys, paints and timers run in
-// between. The bytes a visit reads reach the capture file together when it ends, and the counter
-// display moves on every kCounterInterval while a long reception goes on. A notification that comes
-// while a reception is under way waits for it to end, so status lines keep their place after the
-// data read before them; one that only reports received bytes adds nothing to a reception that is
-// still reading, and is dropped.
+// between. The bytes a visit reads reach the capture file together when it ends. A notification
+// that comes while a reception is under way waits for it to end, so status lines keep their place
+// after the data read before them; one that only reports received bytes adds nothing to a
+// reception that is still reading, and is dropped.
 class ReceivePath
 {
 public:
     static constexpr std::chrono::microseconds kVisitBudget {5000};
-    static constexpr std::chrono::milliseconds kCounterInterval {100};
 
     // Everything given belongs to the caller and must outlive the receive path.
     ReceivePath(CComPort& port, DataDisplay& display, CaptureFile& capture, ByteCounters& counters,
@@ -90,6 +88,5 @@ private:
     // Bytes read but not yet in the capture file: one write per visit instead of one per chunk,
     // which cost as much as everything else the visit did.
     std::string captured_;
-    std::chrono::steady_clock::time_point countersShown_ {};
     QObject continuations_; // posted continuations die with it
 };

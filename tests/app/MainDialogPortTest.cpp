@@ -93,6 +93,26 @@ TEST_F(MainDialogPortTest, PtyDataIsShownCountedAndCapturedAlsoWhileStopped)
     EXPECT_EQ(Counters(), "");
 }
 
+// Counters shown in quick succession are redrawn at most every kCounterInterval, the latest
+// figures last; a clear drops a redraw that is still waiting.
+TEST_F(MainDialogPortTest, CounterDisplayKeepsUpWithoutRedrawingForEveryChange)
+{
+    MainDialog& window = Open();
+    for (uint32_t rx = 1; rx <= 50; ++rx) {
+        window.Counters().rx = rx;
+        window.ShowCounters();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == "TX:0 RX:50"; }))
+        << Counters().toStdString();
+
+    window.Counters().rx = 60;
+    window.ShowCounters();
+    window.ShowCounters();
+    QTest::mouseClick(Child<QPushButton>(ID_DATA_CLEAR), Qt::LeftButton);
+    QTest::qWait(static_cast<int>(2 * MainDialog::kCounterInterval.count()));
+    EXPECT_EQ(Counters(), "");
+}
+
 TEST_F(MainDialogPortTest, TimeStampsTellWhenBytesArrivedNotWhenTheWindowGotToThem)
 {
     auto modem = VirtualNullModem::Create("window-stamps");
