@@ -78,7 +78,9 @@ const ViewMode kModes[] = {
 
 // The device's stream, made block by block from its position so that no copy of it is kept:
 // text lines of printable characters, random bytes, or ANSI-coloured text lines as a console
-// shows them (a coloured part, a plain part, CR LF).
+// shows them (a coloured part, a plain part, CR LF). The device shares the machine with the
+// window, so making a block costs little: the text streams repeat, and one period of them is
+// made once; the random bytes come eight at a time.
 class Stream
 {
 public:
@@ -87,30 +89,48 @@ public:
     Stream(Kind kind, uint64_t size)
         : kind_(kind)
         , size_(size)
-    { }
+    {
+        // Text: the line (72) and the character cycle (95) repeat together every 72 * 95 bytes;
+        // ANSI: the line (80), its colour (7) and the character cycle (95) every 80 * 7 * 95.
+        const size_t period = kind == Kind::Text ? 72 * 95 : kind == Kind::Ansi ? 80 * 7 * 95 : 0;
+        for (size_t at = 0; at < period; ++at)
+            period_.push_back(kind == Kind::Text ? TextByteAt(at) : AnsiByteAt(at));
+    }
     uint64_t Size() const { return size_; }
     // Fills out with the bytes from offset on (as many as fit and the stream has); returns how
     // many.
     size_t Fill(uint64_t offset, char* out, size_t room) const
     {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(room, size_ - offset));
-        for (size_t i = 0; i < n; ++i)
-            out[i] = ByteAt(offset + i);
+        for (size_t i = 0; i < n;) {
+            const uint64_t at = offset + i;
+            if (kind_ == Kind::Binary) {
+                const uint64_t word = RandomWord(at / 8);
+                for (; i < n && (offset + i) / 8 == at / 8; ++i)
+                    out[i] = static_cast<char>(word >> (8 * ((offset + i) % 8)));
+                continue;
+            }
+            const size_t from = static_cast<size_t>(at % period_.size());
+            const size_t run = std::min(n - i, period_.size() - from);
+            std::memcpy(out + i, period_.data() + from, run);
+            i += run;
+        }
         return n;
     }
 
 private:
-    char ByteAt(uint64_t at) const
+    static char TextByteAt(uint64_t at)
     {
-        if (kind_ == Kind::Ansi)
-            return AnsiByteAt(at);
-        if (kind_ == Kind::Text)
-            return at % 72 == 71 ? '\n' : static_cast<char>(' ' + (at * 7 + at / 72) % 95);
-        uint64_t z = at / 8 + 0x9E3779B97F4A7C15ull; // splitmix64 of the 8-byte word
+        return at % 72 == 71 ? '\n' : static_cast<char>(' ' + (at * 7 + at / 72) % 95);
+    }
+
+    // splitmix64 of the word's index.
+    static uint64_t RandomWord(uint64_t index)
+    {
+        uint64_t z = index + 0x9E3779B97F4A7C15ull;
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        z ^= z >> 31;
-        return static_cast<char>(z >> (8 * (at % 8)));
+        return z ^ (z >> 31);
     }
 
     // Lines of 80 bytes: ESC [ 3 n m, 30 characters, ESC [ 0 m, 39 characters, CR LF.
@@ -133,6 +153,7 @@ private:
 
     Kind kind_;
     uint64_t size_;
+    std::string period_;
 };
 
 // Runs in a forked child process: waits for the go byte, writes the stream into the pty master.
@@ -409,8 +430,9 @@ int MeasureFlood(Pty& pty, const MainDialogFiles& files, const ViewMode& mode, c
     auto probe = std::make_unique<Ticker>(std::chrono::milliseconds(1),
         [&] { QCoreApplication::postEvent(&probes, new ProbeEvent); });
 
-    // Done when the counter display first shows the whole stream.
-    RunUntil([&] { return window.Counters().rx >= total; }, std::chrono::minutes(10), 100,
+    // Done when the window has counted the whole stream (its display may show the counts up to
+    // a tenth of a second later).
+    RunUntil([&] { return window.Counters().rx >= total; }, std::chrono::minutes(10), 5,
         window.findChild<QLineEdit*>(ObjectName(IDC_COUNTERS)), &QLineEdit::textChanged);
     const Clock::time_point done = Clock::now();
     const double helpersCpu = keys->Stop() + probe->Stop();
