@@ -452,11 +452,15 @@ void ConsoleScreen::PushLine(ConsoleGrid::Row row)
         history_.pop_front();
     if (reverseScreen_)
         ToggleReverse(row);
-    // Trailing blanks are dropped; the storage stays with the line for the row it becomes next.
+    // Trailing blanks are dropped. The storage stays with the line for the row it becomes
+    // next, unless the line is short: a wide screen of short lines would otherwise keep a whole
+    // row's width for each of them.
     auto end = row.end();
     while (end != row.begin() && IsBlankCell(*(end - 1)))
         --end;
     row.erase(end, row.end());
+    if (row.size() < row.capacity() / 2)
+        row.shrink_to_fit();
     history_.push_back(std::move(row));
 }
 
