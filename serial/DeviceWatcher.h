@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serial/platform/UniqueFd.h"
+#include "settings/UniqueFd.h"
 
 #include <map>
 #include <string>

@@ -16,11 +16,11 @@ constexpr std::size_t kMaxTempNameStem = 200;
 constexpr std::size_t kRandomNameLength = 12;
 constexpr int kCreateAttempts = 100;
 
-int OpenRetrying(const std::string& path, int flags, mode_t mode = 0)
+UniqueFd OpenRetrying(const std::string& path, int flags, mode_t mode = 0)
 {
     int fd;
     while ((fd = open(path.c_str(), flags | O_CLOEXEC, mode)) < 0 && errno == EINTR) { }
-    return fd;
+    return UniqueFd(fd);
 }
 
 int TypeError(mode_t mode)
@@ -32,15 +32,14 @@ int TypeError(mode_t mode)
     return kNotRegularFile;
 }
 
-// Closes fd and answers -1 unless it is a regular file; size, when given, receives its size.
-int KeepIfRegular(int fd, int& error, uint64_t* size = nullptr)
+// Closes fd unless it is a regular file; size, when given, receives its size.
+UniqueFd KeepIfRegular(UniqueFd fd, int& error, uint64_t* size = nullptr)
 {
     struct stat status
     { };
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         error = kNotRegularFile;
-        close(fd);
-        return -1;
+        return UniqueFd();
     }
     if (size)
         *size = static_cast<uint64_t>(status.st_size);
@@ -75,11 +74,9 @@ std::string RandomName()
 
 void SyncDirectory(const std::string& folder)
 {
-    const int fd = OpenRetrying(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
+    const UniqueFd fd = OpenRetrying(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY);
+    if (fd.IsValid())
+        fsync(fd.Get());
 }
 
 } // namespace
@@ -103,37 +100,38 @@ FilePtr OpenRegularFile(const std::string& path, int& error, uint64_t* size)
     }
     // Non-blocking: should a FIFO take the file's place after the check, the open still
     // returns at once.
-    int fd = OpenRetrying(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
+    UniqueFd fd = OpenRetrying(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (!fd.IsValid()) {
         error = errno;
         return nullptr;
     }
-    fd = KeepIfRegular(fd, error, size);
-    if (fd < 0)
+    fd = KeepIfRegular(std::move(fd), error, size);
+    if (!fd.IsValid())
         return nullptr;
-    FilePtr file(fdopen(fd, "rb"));
+    FilePtr file(fdopen(fd.Get(), "rb"));
     if (!file) {
         error = errno;
-        close(fd);
+        return nullptr;
     }
+    fd.Release(); // the stream owns it now
     return file;
 }
 
-int CreateRegularFile(const std::string& path, int& error)
+UniqueFd CreateRegularFile(const std::string& path, int& error)
 {
     struct stat status
     { };
     if (lstat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
         error = TypeError(status.st_mode);
-        return -1;
+        return UniqueFd();
     }
-    const int fd = OpenRetrying(
+    UniqueFd fd = OpenRetrying(
         path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
-    if (fd < 0) {
+    if (!fd.IsValid()) {
         error = errno;
-        return -1;
+        return fd;
     }
-    return KeepIfRegular(fd, error);
+    return KeepIfRegular(std::move(fd), error);
 }
 
 FileReplacement::FileReplacement(const std::string& path)
@@ -149,26 +147,25 @@ FileReplacement::FileReplacement(const std::string& path)
     const auto slash = target_.rfind('/');
     const std::string folder = target_.substr(0, slash + 1); // empty without a "/"
     const std::string stem = "." + target_.substr(slash + 1, kMaxTempNameStem) + ".";
-    for (int attempt = 0; attempt < kCreateAttempts && fd_ < 0; ++attempt) {
+    for (int attempt = 0; attempt < kCreateAttempts && !fd_.IsValid(); ++attempt) {
         temp_ = folder + stem + RandomName();
         // O_EXCL: an existing name, a planted symbolic link included, is never opened.
         fd_ = OpenRetrying(temp_, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
-        if (fd_ < 0 && errno != EEXIST)
+        if (!fd_.IsValid() && errno != EEXIST)
             break;
     }
-    if (fd_ < 0) {
+    if (!fd_.IsValid()) {
         Fail(errno);
         temp_.clear();
         return;
     }
     if (exists)
-        fchmod(fd_, old.st_mode & 07777);
+        fchmod(fd_.Get(), old.st_mode & 07777);
 }
 
 FileReplacement::~FileReplacement()
 {
-    if (fd_ >= 0)
-        close(fd_);
+    fd_.Reset();
     if (!temp_.empty())
         unlink(temp_.c_str());
 }
@@ -181,26 +178,26 @@ void FileReplacement::Fail(int error)
 
 bool FileReplacement::Write(std::string_view data)
 {
-    while (error_ == 0 && fd_ >= 0 && !data.empty()) {
-        const auto n = write(fd_, data.data(), data.size());
+    while (error_ == 0 && fd_.IsValid() && !data.empty()) {
+        const auto n = write(fd_.Get(), data.data(), data.size());
         if (n < 0 && errno != EINTR)
             Fail(errno);
         else if (n > 0)
             data.remove_prefix(static_cast<std::size_t>(n));
     }
-    return error_ == 0 && fd_ >= 0;
+    return error_ == 0 && fd_.IsValid();
 }
 
 bool FileReplacement::Commit()
 {
-    if (fd_ < 0)
+    if (!fd_.IsValid())
         return false;
-    if (error_ == 0 && fsync(fd_) != 0)
+    if (error_ == 0 && fsync(fd_.Get()) != 0)
         Fail(errno);
+    // Closed here rather than by the owner, as its failure makes the new content unsaved.
     // close() is not retried on EINTR: Linux releases the descriptor even then.
-    if (close(fd_) != 0)
+    if (close(fd_.Release()) != 0)
         Fail(errno);
-    fd_ = -1;
     if (error_ == 0 && rename(temp_.c_str(), target_.c_str()) != 0)
         Fail(errno);
     if (error_ != 0)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/UniqueFd.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -30,9 +32,9 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 FilePtr OpenRegularFile(const std::string& path, int& error, uint64_t* size = nullptr);
 
 // Creates path, or empties it when it is a regular file, for writing; a symbolic link at its
-// last component, a FIFO or a device is refused without being opened. Returns a descriptor the
-// caller owns, or -1 with error set.
-int CreateRegularFile(const std::string& path, int& error);
+// last component, a FIFO or a device is refused without being opened. Returns its descriptor,
+// or none with error set.
+UniqueFd CreateRegularFile(const std::string& path, int& error);
 
 // A new content for a file, written so that the file holds either its old content or the whole
 // new one: the data goes to a temporary file created exclusively, under a name nobody can
@@ -50,7 +52,7 @@ public:
     FileReplacement& operator=(const FileReplacement&) = delete;
 
     // False when the temporary file could not be created (nothing can be written then).
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return fd_.IsValid(); }
 
     // Appends data; false after any failure so far.
     bool Write(std::string_view data);
@@ -67,6 +69,6 @@ private:
 
     std::string target_;
     std::string temp_;
-    int fd_ = -1;
+    UniqueFd fd_;
     int error_ = 0;
 };

@@ -18,7 +18,7 @@ bool CaptureFile::Open(const std::string& path)
     path_ = path;
     size_ = 0;
     error_ = 0;
-    fd_.Reset(CreateRegularFile(path, error_));
+    fd_ = CreateRegularFile(path, error_);
     return IsOpen();
 }
 

@@ -6,7 +6,7 @@
 #include "serial/platform/Event.h"
 #include "serial/platform/Thread.h"
 #include "serial/platform/TtySettings.h"
-#include "serial/platform/UniqueFd.h"
+#include "settings/UniqueFd.h"
 
 #include <algorithm>
 #include <cerrno>

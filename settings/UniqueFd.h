@@ -1,6 +1,7 @@
 #pragma once
 
-// Owns a file descriptor and closes it when it goes.
+// Owns a file descriptor and closes it when it goes. Every descriptor the program keeps, from
+// its files to a port's device, is held by one of these.
 class UniqueFd
 {
 public:

@@ -1,4 +1,4 @@
-#include "serial/platform/UniqueFd.h"
+#include "settings/UniqueFd.h"
 
 #include <unistd.h>
 
