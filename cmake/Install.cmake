@@ -8,6 +8,9 @@ set(RAVELIN_DATA_DIR ${CMAKE_INSTALL_DATADIR}/ravelin)
 set(RAVELIN_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/ravelin)
 set(RAVELIN_PACKAGING_DIR ${CMAKE_CURRENT_SOURCE_DIR}/packaging)
 set(RAVELIN_METAINFO_ID org.example.ravelin)
+# The Debian revision of the package; the version itself is PROJECT_VERSION, which the About box,
+# the manual page, the metainfo, the changelog and the package all take.
+set(RAVELIN_DEBIAN_REVISION 1)
 
 # The manual: docs/manual.md as one HTML page in <build>/docs, where Help finds it beside a
 # program built in <build>/app. Optional: without the converter the program builds without it.
@@ -49,14 +52,17 @@ foreach(size IN LISTS RAVELIN_ICON_SIZES)
     list(APPEND RAVELIN_ICONS ${icon})
 endforeach()
 
-# The manual page (with the project's version filled in) and the Debian changelog, compressed
-# without a name or time stamp, so that the same source gives the same bytes.
+# The manual page and the Debian changelog (its newest entry is this version), with the project's
+# version filled in and compressed without a name or time stamp, so that the same source gives
+# the same bytes.
 find_program(RAVELIN_GZIP gzip REQUIRED)
 set(RAVELIN_MAN_PAGE ${CMAKE_CURRENT_BINARY_DIR}/packaging/ravelin.1.gz)
 set(RAVELIN_CHANGELOG ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog.Debian.gz)
 configure_file(packaging/ravelin.1.in ${CMAKE_CURRENT_BINARY_DIR}/packaging/ravelin.1 @ONLY)
+configure_file(packaging/changelog.Debian.in
+    ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog.Debian @ONLY)
 foreach(source IN ITEMS ${CMAKE_CURRENT_BINARY_DIR}/packaging/ravelin.1
-        ${RAVELIN_PACKAGING_DIR}/changelog.Debian)
+        ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog.Debian)
     get_filename_component(name ${source} NAME)
     set(compressed ${CMAKE_CURRENT_BINARY_DIR}/packaging/${name}.gz)
     add_custom_command(OUTPUT ${compressed}
@@ -139,7 +145,7 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "lets it be tried without hardware.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${RAVELIN_DEBIAN_REVISION})
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -3,10 +3,11 @@
 # that the program, the manual, the man page, the metainfo, the desktop entry and the icons land
 # where desktops and Debian look, that the installed program writes nothing beside itself, and
 # that lintian finds nothing wrong with the package.
-# Usage: check-install.sh <build folder>
+# Usage: check-install.sh <build folder> <package version, as "1.20-1">
 set -euo pipefail
 
 build=$1
+version=$2
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 chmod 755 "$stage" # the unprivileged run below reaches its home folder through it
@@ -33,7 +34,7 @@ done
 
 grep -q '^License: GPL-3.0-or-later' "$usr/share/doc/ravelin/copyright" ||
     fail "the copyright file does not name the licence"
-zcat "$usr/share/doc/ravelin/changelog.Debian.gz" | head -n 1 | grep -q '^ravelin (1.20-1) ' ||
+[[ "$(zcat "$usr/share/doc/ravelin/changelog.Debian.gz" | head -n 1)" == "ravelin ($version) "* ]] ||
     fail "changelog.Debian.gz does not start with this version"
 
 # The man page: compressed, free of formatting warnings, and it says what a user looks for.
@@ -120,7 +121,7 @@ if [ -n "$deb" ]; then
         ./usr/share/applications/ravelin.desktop ./usr/share/icons/hicolor/48x48/apps/ravelin.png; do
         grep -qF " $path" <<<"$contents" || fail "the package lacks $path"
     done
-    [ "$(dpkg-deb -f "$deb" Version)" = 1.20-1 ] || fail "the package version is not 1.20-1"
+    [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package version is not $version"
     dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "the package does not depend on Qt Widgets"
     [ -z "$(dpkg-deb -f "$deb" Homepage)" ] || fail "the package names a homepage"
     # A first upload to the archive closes no bug report; nothing else may be an error or warning.
