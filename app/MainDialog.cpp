@@ -25,6 +25,7 @@
 #include "terminal/FileUpload.h"
 #include "terminal/KeyTranslation.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -41,6 +42,10 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <functional>
+#include <initializer_list>
+#include <utility>
+
 namespace {
 
 constexpr uint32_t kQueueBytes = 2048;
@@ -56,6 +61,83 @@ constexpr int kClientHeight = 450;
 // Smallest size of the window, pixels; its frame comes on top.
 constexpr int kMinimumWidth = 450;
 constexpr int kMinimumHeight = 400;
+
+// Whether a menu command carries a check mark, and the mark it has until the start-up sets it.
+enum class Mark { None, Off, On };
+
+// A command of a menu; identifier 0 stands for a separator.
+struct MenuCommand
+{
+    int id;
+    const char* text;
+    Mark mark = Mark::None;
+};
+constexpr MenuCommand kSeparator {0, nullptr};
+
+struct MenuSpec
+{
+    const char* title;
+    std::initializer_list<MenuCommand> commands;
+};
+
+// The menu bar, menu by menu. The marks of Data's first three commands are on, as the menu
+// resource has them.
+const MenuSpec kMenuBar[] = {
+    {"&File",
+        {
+            {ID_FILE_NEW, "&New"},
+            kSeparator,
+            {ID_FILE_OPEN, "&Open"},
+            {ID_FILE_SAVE_AS, "&Save As.."},
+            kSeparator,
+            {ID_APP_EXIT, "E&xit"},
+        }},
+    {"&Commands",
+        {
+            {ID_COMMAND_ADD, "&Add"},
+            {ID_COMMAND_EDIT, "&Edit"},
+            {ID_COMMAND_DELETE, "&Delete"},
+            kSeparator,
+            {ID_COMMAND_SEND, "&Send"},
+            {ID_COMMAND_SEND_ALL, "Send All"},
+            {ID_COMMAND_TERMINATOR, "Terminator"},
+        }},
+    {"&Data",
+        {
+            {ID_DATA_CLEAR, "&Clear"},
+            {ID_DATA_BREAK, "Break"},
+            kSeparator,
+            {ID_DATA_HEX_MODE, "Hex Mode", Mark::On},
+            {ID_DATA_ASCII_FILTER, "ASCII Filter", Mark::On},
+            {ID_DATA_STORE_RX, "Store Rx Data", Mark::On},
+            {ID_DATA_TYPE_AS_TEXT, "&Type As Text", Mark::Off},
+            kSeparator,
+            {ID_DATA_SAVE, "&Save Data File"},
+            {ID_DATA_UPLOAD, "Upload File"},
+        }},
+    {"&Options",
+        {
+            {ID_OPTIONS_PORT_SELECT, "&Port Select"},
+            {ID_OPTIONS_PORT_SETTINGS, "Port &Settings..."},
+            {ID_OPTIONS_DEVICES, "&Devices..."},
+            kSeparator,
+            {ID_OPTIONS_TRANSFER, "&Transfer"},
+            {ID_OPTIONS_VIEW, "View"},
+            kSeparator,
+            {ID_OPTIONS_RECONNECT, "&Reconnect", Mark::On},
+        }},
+    {"&View",
+        {
+            {ID_VIEW_CONSOLE, "&Console", Mark::Off},
+            {ID_VIEW_BACKSPACE_DEL, "&Backspace Sends DEL", Mark::Off},
+        }},
+    {"&Help",
+        {
+            {ID_HELP, "&Manual"},
+            kSeparator,
+            {ID_APP_ABOUT, "&About Ravelin..."},
+        }},
+};
 
 // One port notification, carried from the listener thread into the window's queue.
 class PortNotification : public QEvent
@@ -140,6 +222,8 @@ MainDialog::MainDialog(MainDialogFiles files, QWidget* parent)
     CreateMenu();
     CreateControls();
     ConnectCommands();
+    ConnectWindowCommands();
+    ConnectViewMenu();
     display_ = std::make_unique<DataDisplay>(*dataView_, options_);
     receive_
         = std::make_unique<ReceivePath>(port_, *display_, capture_, counters_, *this, options_);
@@ -165,87 +249,63 @@ void MainDialog::CreateMenu()
 {
     menuBar_ = new QMenuBar(this);
     menuBar_->setObjectName(ObjectName(IDR_MAIN_MENU));
-
-    QMenu* file = menuBar_->addMenu(QStringLiteral("&File"));
-    AddAction(file, ID_FILE_NEW, "&New");
-    file->addSeparator();
-    AddAction(file, ID_FILE_OPEN, "&Open");
-    AddAction(file, ID_FILE_SAVE_AS, "&Save As..");
-    file->addSeparator();
-    connect(AddAction(file, ID_APP_EXIT, "E&xit"), &QAction::triggered, this, &QWidget::close);
-
-    QMenu* commands = menuBar_->addMenu(QStringLiteral("&Commands"));
-    AddAction(commands, ID_COMMAND_ADD, "&Add");
-    AddAction(commands, ID_COMMAND_EDIT, "&Edit");
-    AddAction(commands, ID_COMMAND_DELETE, "&Delete");
-    commands->addSeparator();
-    AddAction(commands, ID_COMMAND_SEND, "&Send");
-    AddAction(commands, ID_COMMAND_SEND_ALL, "Send All");
-    AddAction(commands, ID_COMMAND_TERMINATOR, "Terminator");
-
-    QMenu* dataMenu = menuBar_->addMenu(QStringLiteral("&Data"));
-    connect(AddAction(dataMenu, ID_DATA_CLEAR, "&Clear"), &QAction::triggered, this,
-        &MainDialog::OnClear);
-    AddAction(dataMenu, ID_DATA_BREAK, "Break");
-    dataMenu->addSeparator();
-    for (const int id : {ID_DATA_HEX_MODE, ID_DATA_ASCII_FILTER, ID_DATA_STORE_RX}) {
-        const char* text = id == ID_DATA_HEX_MODE ? "Hex Mode"
-            : id == ID_DATA_ASCII_FILTER          ? "ASCII Filter"
-                                                  : "Store Rx Data";
-        QAction* action = AddAction(dataMenu, id, text);
-        action->setCheckable(true);
-        action->setChecked(true); // as the menu resource has them; the start-up sets them
+    for (const MenuSpec& spec : kMenuBar) {
+        QMenu* menu = menuBar_->addMenu(QString::fromLatin1(spec.title));
+        for (const MenuCommand& command : spec.commands) {
+            if (command.id == 0) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction* action = menu->addAction(QString::fromLatin1(command.text));
+            action->setObjectName(ObjectName(command.id));
+            action->setCheckable(command.mark != Mark::None);
+            action->setChecked(command.mark == Mark::On);
+        }
     }
-    connect(FindAction(ID_DATA_HEX_MODE), &QAction::triggered, this, &MainDialog::OnHexMode);
-    connect(
-        FindAction(ID_DATA_ASCII_FILTER), &QAction::triggered, this, &MainDialog::OnAsciiFilter);
-    connect(FindAction(ID_DATA_STORE_RX), &QAction::triggered, this, &MainDialog::OnStoreRxData);
-    QAction* typeAsText = AddAction(dataMenu, ID_DATA_TYPE_AS_TEXT, "&Type As Text");
-    typeAsText->setCheckable(true);
-    connect(typeAsText, &QAction::triggered, this,
-        [this](bool checked) { options_.typeAsText = checked ? 1 : 0; });
-    dataMenu->addSeparator();
-    connect(AddAction(dataMenu, ID_DATA_SAVE, "&Save Data File"), &QAction::triggered, this,
-        &MainDialog::OnSaveDataFile);
-    connect(AddAction(dataMenu, ID_DATA_UPLOAD, "Upload File"), &QAction::triggered, this,
-        &MainDialog::OnUploadFile);
-
-    QMenu* options = menuBar_->addMenu(QStringLiteral("&Options"));
-    connect(AddAction(options, ID_OPTIONS_PORT_SELECT, "&Port Select"), &QAction::triggered, this,
-        &MainDialog::OnPortSelect);
-    connect(AddAction(options, ID_OPTIONS_PORT_SETTINGS, "Port &Settings..."), &QAction::triggered,
-        this, &MainDialog::OnPortSettings);
-    connect(AddAction(options, ID_OPTIONS_DEVICES, "&Devices..."), &QAction::triggered, this,
-        [this] { OnDevices(this); });
-    options->addSeparator();
-    connect(AddAction(options, ID_OPTIONS_TRANSFER, "&Transfer"), &QAction::triggered, this,
-        &MainDialog::OnTransferOptions);
-    connect(AddAction(options, ID_OPTIONS_VIEW, "View"), &QAction::triggered, this,
-        &MainDialog::OnViewOptions);
-    options->addSeparator();
-    QAction* reconnect = AddAction(options, ID_OPTIONS_RECONNECT, "&Reconnect");
-    reconnect->setCheckable(true);
-    reconnect->setChecked(true);
-    connect(reconnect, &QAction::triggered, this, &MainDialog::OnReconnect);
-
-    CreateViewMenu();
-
-    QMenu* help = menuBar_->addMenu(QStringLiteral("&Help"));
     // F1 opens the manual too, except in the data view with the fixed key table, where F1 is a
     // key to send, which the keyboard rule takes first.
-    QAction* manual = AddAction(help, ID_HELP, "&Manual");
-    manual->setShortcut(QKeySequence::HelpContents);
-    connect(manual, &QAction::triggered, this, [this] { OpenManual(this); });
-    help->addSeparator();
-    connect(AddAction(help, ID_APP_ABOUT, "&About Ravelin..."), &QAction::triggered, this,
-        &MainDialog::OnAbout);
+    FindAction(ID_HELP)->setShortcut(QKeySequence::HelpContents);
 }
 
-QAction* MainDialog::AddAction(QMenu* menu, int id, const char* text)
+void MainDialog::ConnectCommand(int id, const std::function<void(bool)>& handler)
 {
-    QAction* action = menu->addAction(QString::fromLatin1(text));
-    action->setObjectName(ObjectName(id));
-    return action;
+    if (QAction* action = FindAction(id))
+        connect(action, &QAction::triggered, this, handler);
+    if (auto* button = client_->findChild<QAbstractButton*>(ObjectName(id)))
+        connect(button, &QAbstractButton::clicked, this, handler);
+}
+
+void MainDialog::ConnectWindowCommands()
+{
+    const auto refreshLines = [this](bool) { RefreshModemLines(); };
+    const std::pair<int, std::function<void(bool)>> handlers[] = {
+        {ID_APP_EXIT, [this](bool) { close(); }},
+        {ID_DATA_CLEAR, [this](bool) { OnClear(); }},
+        {ID_DATA_HEX_MODE, [this](bool checked) { OnHexMode(checked); }},
+        {ID_DATA_ASCII_FILTER, [this](bool checked) { OnAsciiFilter(checked); }},
+        {ID_DATA_STORE_RX, [this](bool checked) { OnStoreRxData(checked); }},
+        {ID_DATA_TYPE_AS_TEXT, [this](bool checked) { options_.typeAsText = checked ? 1 : 0; }},
+        {ID_DATA_SAVE, [this](bool) { OnSaveDataFile(); }},
+        {ID_DATA_UPLOAD, [this](bool) { OnUploadFile(); }},
+        {ID_OPTIONS_PORT_SELECT, [this](bool) { OnPortSelect(); }},
+        {ID_OPTIONS_PORT_SETTINGS, [this](bool) { OnPortSettings(); }},
+        {ID_OPTIONS_DEVICES, [this](bool) { OnDevices(this); }},
+        {ID_OPTIONS_TRANSFER, [this](bool) { OnTransferOptions(); }},
+        {ID_OPTIONS_VIEW, [this](bool) { OnViewOptions(); }},
+        {ID_OPTIONS_RECONNECT, [this](bool checked) { OnReconnect(checked); }},
+        {ID_HELP, [this](bool) { OpenManual(this); }},
+        {ID_APP_ABOUT, [this](bool) { OnAbout(); }},
+        {IDC_STOP, [this](bool) { OnStopRun(); }},
+        {IDC_DTR, [this](bool) { ApplyDtr(); }},
+        {IDC_RTS, [this](bool) { ApplyRts(); }},
+        // The four indicators show the lines: a click puts the mark back to the line's state.
+        {IDC_CTS, refreshLines},
+        {IDC_DSR, refreshLines},
+        {IDC_CD, refreshLines},
+        {IDC_RI, refreshLines},
+    };
+    for (const auto& [id, handler] : handlers)
+        ConnectCommand(id, handler);
 }
 
 QAction* MainDialog::FindAction(int id) const
@@ -318,14 +378,6 @@ void MainDialog::CreateControls()
 
     for (QLabel* label : {lineModeLabel_, comLabel_, baudLabel_})
         label->installEventFilter(this);
-
-    connect(dtrBox_, &QCheckBox::clicked, this, &MainDialog::ApplyDtr);
-    connect(rtsBox_, &QCheckBox::clicked, this, &MainDialog::ApplyRts);
-    // The four indicators show the lines: a click puts the mark back to the line's state.
-    for (QCheckBox* indicator : {ctsBox_, dsrBox_, cdBox_, riBox_})
-        connect(indicator, &QCheckBox::clicked, this, &MainDialog::RefreshModemLines);
-    connect(stop_, &QPushButton::clicked, this, &MainDialog::OnStopRun);
-    connect(clear, &QPushButton::clicked, this, &MainDialog::OnClear);
 }
 
 void MainDialog::resizeEvent(QResizeEvent* event)

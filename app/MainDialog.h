@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -126,7 +127,12 @@ protected:
 private:
     void CreateControls();
     void CreateMenu();
-    QAction* AddAction(QMenu* menu, int id, const char* text);
+    // Runs handler when the menu command id is chosen or the window's button id is clicked,
+    // with the command's or button's check mark.
+    void ConnectCommand(int id, const std::function<void(bool)>& handler);
+    // The commands that act on the window, its port and its views (the command list's are
+    // connected by ConnectCommands).
+    void ConnectWindowCommands();
     // Command data is shown and edited in the hex form.
     bool HexMode() const { return options_.hexMode != 0; }
     QAction* FindAction(int id) const;
@@ -185,7 +191,7 @@ private:
 
     // The console view in the data view's place (MainDialogConsole.cpp).
     void CreateConsole();
-    void CreateViewMenu();
+    void ConnectViewMenu();
     // Shows the console view (on) or the data view, each with its content as it was.
     void ShowConsole(bool on);
     // What the console sends (keys, pastes, answers to the far end's queries) to the port.

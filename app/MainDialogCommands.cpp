@@ -10,12 +10,13 @@
 #include "settings/TerminalOptions.h"
 #include "terminal/DataDisplay.h"
 
-#include <QAction>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPushButton>
+
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -73,23 +74,21 @@ std::string ChosenPath(const QFileDialog& chooser)
 
 void MainDialog::ConnectCommands()
 {
-    const auto onCommand = [this](int id, auto handler) {
-        connect(FindAction(id), &QAction::triggered, this, handler);
-        if (auto* button = client_->findChild<QPushButton*>(ObjectName(id)))
-            connect(button, &QPushButton::clicked, this, handler);
+    const std::pair<int, std::function<void(bool)>> handlers[] = {
+        {ID_FILE_NEW, [this](bool) { OnNew(); }},
+        {ID_FILE_OPEN, [this](bool) { OnOpen(); }},
+        {ID_FILE_SAVE_AS, [this](bool) { SaveCommandsAs(); }},
+        {ID_COMMAND_ADD, [this](bool) { OnAdd(); }},
+        {ID_COMMAND_EDIT, [this](bool) { OnEdit(); }},
+        {ID_COMMAND_DELETE, [this](bool) { OnDelete(); }},
+        {ID_COMMAND_TERMINATOR, [this](bool) { OnTerminator(); }},
+        {ID_COMMAND_SEND, [this](bool) { transmit_.SendCommand(); }},
+        {ID_COMMAND_SEND_ALL, [this](bool) { transmit_.SendAll(); }},
+        {ID_DATA_BREAK, [this](bool) { transmit_.SendBreak(); }},
+        {IDC_SEND_LINE, [this](bool) { transmit_.SendCommandLine(); }},
     };
-    onCommand(ID_FILE_NEW, [this] { OnNew(); });
-    onCommand(ID_FILE_OPEN, [this] { OnOpen(); });
-    onCommand(ID_FILE_SAVE_AS, [this] { SaveCommandsAs(); });
-    onCommand(ID_COMMAND_ADD, [this] { OnAdd(); });
-    onCommand(ID_COMMAND_EDIT, [this] { OnEdit(); });
-    onCommand(ID_COMMAND_DELETE, [this] { OnDelete(); });
-    onCommand(ID_COMMAND_TERMINATOR, [this] { OnTerminator(); });
-    onCommand(ID_COMMAND_SEND, [this] { transmit_.SendCommand(); });
-    onCommand(ID_COMMAND_SEND_ALL, [this] { transmit_.SendAll(); });
-    onCommand(ID_DATA_BREAK, [this] { transmit_.SendBreak(); });
-    connect(client_->findChild<QPushButton*>(ObjectName(IDC_SEND_LINE)), &QPushButton::clicked,
-        this, [this] { transmit_.SendCommandLine(); });
+    for (const auto& [id, handler] : handlers)
+        ConnectCommand(id, handler);
     connect(
         commandList_, &QListWidget::itemDoubleClicked, this, [this] { transmit_.SendCommand(); });
 }

@@ -10,7 +10,6 @@
 #include "terminal/DataDisplay.h"
 
 #include <QAction>
-#include <QMenu>
 #include <QMenuBar>
 
 namespace {
@@ -32,20 +31,13 @@ void MainDialog::CreateConsole()
         [this](const char* bytes, std::size_t size) { SendConsoleBytes(bytes, size); });
 }
 
-void MainDialog::CreateViewMenu()
+void MainDialog::ConnectViewMenu()
 {
-    QMenu* view = menuBar_->addMenu(QStringLiteral("&View"));
-    QAction* console = view->addAction(QStringLiteral("&Console"));
-    console->setObjectName(ObjectName(ID_VIEW_CONSOLE));
-    console->setCheckable(true);
-    connect(console, &QAction::triggered, this, [this](bool checked) {
+    ConnectCommand(ID_VIEW_CONSOLE, [this](bool checked) {
         options_.console = checked ? 1 : 0;
         ShowConsole(checked);
     });
-    QAction* backspace = view->addAction(QStringLiteral("&Backspace Sends DEL"));
-    backspace->setObjectName(ObjectName(ID_VIEW_BACKSPACE_DEL));
-    backspace->setCheckable(true);
-    connect(backspace, &QAction::triggered, this, [this](bool checked) {
+    ConnectCommand(ID_VIEW_BACKSPACE_DEL, [this](bool checked) {
         options_.consoleBackspace = checked ? kConsoleBackspaceDel : kConsoleBackspaceBs;
         console_->SetBackspace(StoredBackspace(options_));
     });
