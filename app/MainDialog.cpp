@@ -2,6 +2,7 @@
 
 #include "app/EventRegistry.h"
 #include "app/VirtualKeys.h"
+#include "controls/ConsoleView.h"
 #include "controls/DataView.h"
 #include "controls/Help.h"
 #include "controls/MessageBox.h"
@@ -153,35 +154,143 @@ private:
     uint32_t wParam_;
 };
 
-// A control's rectangle in the client area, template dialog units turned into pixels.
-void Place(QWidget* control, int x, int y, int width, int height)
+// The kinds of control of the window's template.
+enum class ControlKind {
+    Button, // Enter never presses a button of this window
+    ToggleButton, // keeps its state: Stop / Run
+    ClickButton, // takes the focus from a click only, no tab stop
+    LineBox, // check box of a modem line, its text on the left
+    Label,
+    CentredLabel,
+    Counters, // read-only and never focused, like a disabled field, but kept legible
+    CommandLine,
+    CommandList,
+    Frame, // group box drawn behind the controls it surrounds, letting clicks through
+    DataView,
+    ConsoleView, // hidden until View > Console puts it in the data view's place
+};
+
+// A control of the window's template: its kind and its line (dialog units).
+struct WindowControl
 {
-    PlaceControl(control, control->parentWidget(), x, y, width, height);
+    ControlKind kind;
+    ControlSpec spec;
+};
+
+// The client area's controls in template order, which is also the tab order.
+const WindowControl kWindowControls[] = {
+    {ControlKind::Button, {ID_COMMAND_SEND, "Send >", 113, 168, 45, 14}},
+    {ControlKind::Button, {ID_COMMAND_EDIT, "Edit", 62, 168, 45, 14}},
+    {ControlKind::Button, {ID_COMMAND_ADD, "Add", 11, 168, 45, 14}},
+    {ControlKind::Counters, {IDC_COUNTERS, "", 340, 210, 77, 12}},
+    {ControlKind::CommandList, {IDC_COMMAND_LIST, "", 11, 17, 148, 144}},
+    {ControlKind::Label, {0, "Commands", 15, 8, 35, 9}},
+    {ControlKind::Label, {0, "Data", 170, 8, 36, 9}},
+    {ControlKind::Frame, {IDC_FRAME, "", 3, 0, 414, 207}},
+    {ControlKind::DataView, {IDC_DATA_VIEW, "", 164, 17, 248, 183}},
+    {ControlKind::ConsoleView, {IDC_CONSOLE_VIEW, "", 164, 17, 248, 183}},
+    {ControlKind::CommandLine, {IDC_COMMAND_LINE, "", 12, 189, 112, 12}},
+    {ControlKind::ClickButton, {IDC_SEND_LINE, ">", 145, 189, 13, 11}},
+    {ControlKind::Button, {ID_DATA_CLEAR, "Clear", 219, 210, 48, 12}},
+    {ControlKind::LineBox, {IDC_DTR, "DTR", 3, 212, 26, 10}},
+    {ControlKind::LineBox, {IDC_RTS, "RTS", 31, 212, 26, 10}},
+    {ControlKind::LineBox, {IDC_CTS, "CTS", 86, 212, 26, 10}},
+    {ControlKind::LineBox, {IDC_DSR, "DSR", 58, 212, 26, 10}},
+    {ControlKind::ToggleButton, {IDC_STOP, "Stop", 166, 210, 48, 12}},
+    {ControlKind::LineBox, {IDC_CD, "CD", 114, 212, 21, 10}},
+    {ControlKind::Label, {IDC_LINE_MODE, "Hex", 127, 189, 15, 11}},
+    {ControlKind::CentredLabel, {IDC_COM_LABEL, "COM", 272, 210, 26, 12}},
+    {ControlKind::LineBox, {IDC_RI, "RI", 138, 212, 19, 10}},
+    {ControlKind::CentredLabel, {IDC_BAUD_LABEL, "", 302, 210, 35, 12}},
+};
+
+// How the client area's controls follow its size, in pixels. The frame keeps its side margins
+// and its gap to the bottom edge; the data view its top-left corner and its gaps to the right
+// and bottom edges; the command list its top and its bottom's gap to the bottom edge.
+constexpr int kFrameSideMargin = 7;
+constexpr int kFrameBottomGap = 36;
+constexpr int kDataViewLeft = 329;
+constexpr int kDataViewTop = 34;
+constexpr int kDataViewRightGap = 18;
+constexpr int kDataViewBottomGap = 49;
+constexpr int kCommandListBottomGap = 128;
+
+// The rows of controls below the frame and the command list, each with its top's height above
+// the bottom edge, pixels.
+struct BottomRow
+{
+    int top;
+    std::initializer_list<int> ids;
+};
+const BottomRow kBottomRows[] = {
+    {114, {ID_COMMAND_ADD, ID_COMMAND_EDIT, ID_COMMAND_SEND}},
+    {73, {IDC_COMMAND_LINE, IDC_LINE_MODE, IDC_SEND_LINE}},
+    {26, {IDC_DTR, IDC_RTS, IDC_DSR, IDC_CTS, IDC_CD, IDC_RI}},
+    {28, {IDC_STOP, ID_DATA_CLEAR, IDC_COM_LABEL, IDC_BAUD_LABEL, IDC_COUNTERS}},
+};
+
+// A new control of kind with text, a child of parent.
+QWidget* NewControl(ControlKind kind, const char* text, QWidget* parent)
+{
+    const QString caption = QString::fromLatin1(text);
+    switch (kind) {
+    case ControlKind::Button:
+    case ControlKind::ToggleButton:
+    case ControlKind::ClickButton: {
+        auto* button = new QPushButton(caption, parent);
+        button->setAutoDefault(false);
+        button->setCheckable(kind == ControlKind::ToggleButton);
+        if (kind == ControlKind::ClickButton)
+            button->setFocusPolicy(Qt::ClickFocus);
+        return button;
+    }
+    case ControlKind::LineBox: {
+        auto* box = new QCheckBox(caption, parent);
+        box->setLayoutDirection(Qt::RightToLeft);
+        return box;
+    }
+    case ControlKind::Label:
+    case ControlKind::CentredLabel: {
+        auto* label = new QLabel(caption, parent);
+        label->setAlignment(
+            (kind == ControlKind::Label ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter);
+        return label;
+    }
+    case ControlKind::Counters: {
+        auto* field = new QLineEdit(parent);
+        field->setReadOnly(true);
+        field->setFocusPolicy(Qt::NoFocus);
+        return field;
+    }
+    case ControlKind::CommandLine: {
+        auto* edit = new QLineEdit(parent);
+        KeepOnOneLine(edit);
+        return edit;
+    }
+    case ControlKind::CommandList: {
+        auto* list = new QListWidget(parent);
+        list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        return list;
+    }
+    case ControlKind::Frame: {
+        auto* frame = new QGroupBox(parent);
+        frame->setAttribute(Qt::WA_TransparentForMouseEvents);
+        return frame;
+    }
+    case ControlKind::DataView:
+        return new DataView(parent);
+    case ControlKind::ConsoleView: {
+        auto* console = new ConsoleView(parent);
+        console->hide();
+        return console;
+    }
+    }
+    return nullptr;
 }
 
-QCheckBox* AddLineBox(QWidget* parent, int id, const char* text)
+template <class Control> Control* FindControl(const QWidget* parent, int id)
 {
-    auto* box = new QCheckBox(QString::fromLatin1(text), parent);
-    box->setObjectName(ObjectName(id));
-    box->setLayoutDirection(Qt::RightToLeft); // text on the left of the box
-    return box;
-}
-
-QPushButton* AddButton(QWidget* parent, int id, const char* text)
-{
-    auto* button = new QPushButton(QString::fromLatin1(text), parent);
-    button->setObjectName(ObjectName(id));
-    button->setAutoDefault(false); // Enter never presses a button of this window
-    return button;
-}
-
-QLabel* AddLabel(QWidget* parent, int id, const char* text, Qt::Alignment alignment)
-{
-    auto* label = new QLabel(QString::fromLatin1(text), parent);
-    if (id != 0)
-        label->setObjectName(ObjectName(id));
-    label->setAlignment(alignment | Qt::AlignVCenter);
-    return label;
+    return parent->findChild<Control*>(ObjectName(id));
 }
 
 // Moves control's top to y, keeping its left edge and size.
@@ -316,66 +425,32 @@ QAction* MainDialog::FindAction(int id) const
 void MainDialog::CreateControls()
 {
     client_ = new QWidget(this);
-    QWidget* c = client_;
-
-    // In template order, which is also the tab order.
-    QPushButton* send = AddButton(c, ID_COMMAND_SEND, "Send >");
-    Place(send, 113, 168, 45, 14);
-    Place(AddButton(c, ID_COMMAND_EDIT, "Edit"), 62, 168, 45, 14);
-    Place(AddButton(c, ID_COMMAND_ADD, "Add"), 11, 168, 45, 14);
-    counterDisplay_ = new QLineEdit(c);
-    counterDisplay_->setObjectName(ObjectName(IDC_COUNTERS));
-    counterDisplay_->setReadOnly(true);
-    // Out of the tab order and never focused, like a disabled field, but kept legible.
-    counterDisplay_->setFocusPolicy(Qt::NoFocus);
-    Place(counterDisplay_, 340, 210, 77, 12);
-    commandList_ = new QListWidget(c);
-    commandList_->setObjectName(ObjectName(IDC_COMMAND_LIST));
-    commandList_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Place(commandList_, 11, 17, 148, 144);
-    Place(AddLabel(c, 0, "Commands", Qt::AlignLeft), 15, 8, 35, 9);
-    Place(AddLabel(c, 0, "Data", Qt::AlignLeft), 170, 8, 36, 9);
-    frame_ = new QGroupBox(c);
-    frame_->setObjectName(ObjectName(IDC_FRAME));
-    frame_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    Place(frame_, 3, 0, 414, 207);
-    dataView_ = new DataView(c);
-    dataView_->setObjectName(ObjectName(IDC_DATA_VIEW));
-    Place(dataView_, 164, 17, 248, 183);
-    connect(dataView_, &DataView::pasteToPort, this, &MainDialog::PasteToPort);
-    CreateConsole();
-    commandLine_ = new QLineEdit(c);
-    commandLine_->setObjectName(ObjectName(IDC_COMMAND_LINE));
-    KeepOnOneLine(commandLine_);
-    Place(commandLine_, 12, 189, 112, 12);
-    QPushButton* sendLine = AddButton(c, IDC_SEND_LINE, ">");
-    sendLine->setFocusPolicy(Qt::ClickFocus); // no tab stop
-    Place(sendLine, 145, 189, 13, 11);
-    QPushButton* clear = AddButton(c, ID_DATA_CLEAR, "Clear");
-    Place(clear, 219, 210, 48, 12);
-    dtrBox_ = AddLineBox(c, IDC_DTR, "DTR");
-    Place(dtrBox_, 3, 212, 26, 10);
-    rtsBox_ = AddLineBox(c, IDC_RTS, "RTS");
-    Place(rtsBox_, 31, 212, 26, 10);
-    ctsBox_ = AddLineBox(c, IDC_CTS, "CTS");
-    Place(ctsBox_, 86, 212, 26, 10);
-    dsrBox_ = AddLineBox(c, IDC_DSR, "DSR");
-    Place(dsrBox_, 58, 212, 26, 10);
-    stop_ = AddButton(c, IDC_STOP, "Stop");
-    stop_->setCheckable(true);
-    Place(stop_, 166, 210, 48, 12);
-    cdBox_ = AddLineBox(c, IDC_CD, "CD");
-    Place(cdBox_, 114, 212, 21, 10);
-    lineModeLabel_ = AddLabel(c, IDC_LINE_MODE, "Hex", Qt::AlignLeft);
-    Place(lineModeLabel_, 127, 189, 15, 11);
-    comLabel_ = AddLabel(c, IDC_COM_LABEL, "COM", Qt::AlignHCenter);
-    Place(comLabel_, 272, 210, 26, 12);
-    riBox_ = AddLineBox(c, IDC_RI, "RI");
-    Place(riBox_, 138, 212, 19, 10);
-    baudLabel_ = AddLabel(c, IDC_BAUD_LABEL, "", Qt::AlignHCenter);
-    Place(baudLabel_, 302, 210, 35, 12);
+    for (const auto& [kind, spec] : kWindowControls) {
+        QWidget* control = NewControl(kind, spec.text, client_);
+        if (spec.id != 0)
+            control->setObjectName(ObjectName(spec.id));
+        PlaceControl(control, client_, spec.x, spec.y, spec.width, spec.height);
+    }
+    commandList_ = FindControl<QListWidget>(client_, IDC_COMMAND_LIST);
+    dataView_ = FindControl<DataView>(client_, IDC_DATA_VIEW);
+    console_ = FindControl<ConsoleView>(client_, IDC_CONSOLE_VIEW);
+    commandLine_ = FindControl<QLineEdit>(client_, IDC_COMMAND_LINE);
+    counterDisplay_ = FindControl<QLineEdit>(client_, IDC_COUNTERS);
+    frame_ = FindControl<QGroupBox>(client_, IDC_FRAME);
+    stop_ = FindControl<QPushButton>(client_, IDC_STOP);
+    dtrBox_ = FindControl<QCheckBox>(client_, IDC_DTR);
+    rtsBox_ = FindControl<QCheckBox>(client_, IDC_RTS);
+    ctsBox_ = FindControl<QCheckBox>(client_, IDC_CTS);
+    dsrBox_ = FindControl<QCheckBox>(client_, IDC_DSR);
+    cdBox_ = FindControl<QCheckBox>(client_, IDC_CD);
+    riBox_ = FindControl<QCheckBox>(client_, IDC_RI);
+    lineModeLabel_ = FindControl<QLabel>(client_, IDC_LINE_MODE);
+    comLabel_ = FindControl<QLabel>(client_, IDC_COM_LABEL);
+    baudLabel_ = FindControl<QLabel>(client_, IDC_BAUD_LABEL);
     frame_->lower(); // behind the controls it surrounds; the tab order stays as created
 
+    connect(dataView_, &DataView::pasteToPort, this, &MainDialog::PasteToPort);
+    ConnectConsole();
     for (QLabel* label : {lineModeLabel_, comLabel_, baudLabel_})
         label->installEventFilter(this);
 }
@@ -391,20 +466,16 @@ void MainDialog::resizeEvent(QResizeEvent* event)
 
 void MainDialog::ApplyLayout(int w, int h)
 {
-    frame_->setGeometry(7, 0, w - 14, h - 36);
-    dataView_->setGeometry(329, 34, w - 347, h - 83);
+    frame_->setGeometry(kFrameSideMargin, 0, w - 2 * kFrameSideMargin, h - kFrameBottomGap);
+    dataView_->setGeometry(kDataViewLeft, kDataViewTop, w - kDataViewLeft - kDataViewRightGap,
+        h - kDataViewTop - kDataViewBottomGap);
     console_->setGeometry(dataView_->geometry());
-    commandList_->setGeometry(
-        commandList_->x(), commandList_->y(), commandList_->width(), h - 128 - commandList_->y());
-    const auto control = [this](int id) { return client_->findChild<QWidget*>(ObjectName(id)); };
-    for (const int id : {ID_COMMAND_ADD, ID_COMMAND_EDIT, ID_COMMAND_SEND})
-        MoveTop(control(id), h - 114);
-    for (const int id : {IDC_COMMAND_LINE, IDC_LINE_MODE, IDC_SEND_LINE})
-        MoveTop(control(id), h - 73);
-    for (const int id : {IDC_DTR, IDC_RTS, IDC_DSR, IDC_CTS, IDC_CD, IDC_RI})
-        MoveTop(control(id), h - 26);
-    for (const int id : {IDC_STOP, ID_DATA_CLEAR, IDC_COM_LABEL, IDC_BAUD_LABEL, IDC_COUNTERS})
-        MoveTop(control(id), h - 28);
+    commandList_->setGeometry(commandList_->x(), commandList_->y(), commandList_->width(),
+        h - kCommandListBottomGap - commandList_->y());
+    for (const BottomRow& row : kBottomRows) {
+        for (const int id : row.ids)
+            MoveTop(FindControl<QWidget>(client_, id), h - row.top);
+    }
 }
 
 void MainDialog::showEvent(QShowEvent* event)

@@ -189,8 +189,9 @@ private:
     void ReadControls();
     void PushValues();
 
-    // The console view in the data view's place (MainDialogConsole.cpp).
-    void CreateConsole();
+    // The console view in the data view's place (MainDialogConsole.cpp): what it sends goes to
+    // the port; the View menu switches it.
+    void ConnectConsole();
     void ConnectViewMenu();
     // Shows the console view (on) or the data view, each with its content as it was.
     void ShowConsole(bool on);

@@ -22,11 +22,8 @@ BackspaceCode StoredBackspace(const TerminalOptions& options)
 
 } // namespace
 
-void MainDialog::CreateConsole()
+void MainDialog::ConnectConsole()
 {
-    console_ = new ConsoleView(client_);
-    console_->setObjectName(ObjectName(IDC_CONSOLE_VIEW));
-    console_->hide();
     console_->SetSink(
         [this](const char* bytes, std::size_t size) { SendConsoleBytes(bytes, size); });
 }
