@@ -229,6 +229,29 @@ public:
     std::vector<double> waits;
 };
 
+// Records when the event loop hands each key event to the view: before every event filter of
+// the window, as this one is installed last. What a key takes after that is the window's write
+// and the pseudo-terminal's way to the far end.
+class KeyDeliveries : public QObject
+{
+public:
+    explicit KeyDeliveries(QObject& target)
+        : target_(target)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &target_ && event->type() == QEvent::KeyPress)
+            times.push_back(Clock::now());
+        return false;
+    }
+    std::vector<Clock::time_point> times;
+
+private:
+    QObject& target_;
+};
+
 // Records each paint of the data view with what the document then held.
 class PaintRecorder : public QObject
 {
@@ -393,6 +416,7 @@ int MeasureFlood(Pty& pty, const MainDialogFiles& files, const ViewMode& mode, c
         keyTarget->setFocus();
     }
     ProbeReceiver probes;
+    KeyDeliveries deliveries(*keyTarget);
 
     // The far end: every byte that comes back is a key that went out.
     std::mutex keysMutex;
@@ -481,24 +505,30 @@ int MeasureFlood(Pty& pty, const MainDialogFiles& files, const ViewMode& mode, c
     }
 
     std::vector<double> latencies;
+    std::vector<double> loopWaits;
     size_t keysLost = 0;
     for (size_t i = 0; i < keysPosted.size(); ++i) {
         if (i < keysArrived.size())
             latencies.push_back(Ms(keysArrived[i] - keysPosted[i]));
         else
             ++keysLost;
+        if (i < deliveries.times.size())
+            loopWaits.push_back(Ms(deliveries.times[i] - keysPosted[i]));
     }
     const auto [stallMax, stallP99] = MaxAndP99(probes.waits);
     const auto [keyMax, keyP99] = MaxAndP99(latencies);
+    const auto [keyLoopMax, keyLoopP99] = MaxAndP99(loopWaits);
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     const double seconds = std::chrono::duration<double>(done - start).count();
     std::printf("mode=%s stream=%s mb=%.0f mb_s=%.1f cpu_s=%.2f peak_rss_mb=%.0f lost=%llu "
-                "stall_max_ms=%.0f stall_p99_ms=%.0f key_max_ms=%.0f key_p99_ms=%.0f keys=%zu "
-                "keys_lost=%zu end_to_screen_ms=%.0f\n",
+                "stall_max_ms=%.0f stall_p99_ms=%.0f key_max_ms=%.0f key_p99_ms=%.0f "
+                "key_loop_max_ms=%.0f key_loop_p99_ms=%.0f keys=%zu keys_lost=%zu "
+                "end_to_screen_ms=%.0f\n",
         mode.name, streamName, stream.Size() / 1048576.0, received / 1048576.0 / seconds, cpu,
         usage.ru_maxrss / 1024.0, static_cast<unsigned long long>(stream.Size() - good), stallMax,
-        stallP99, keyMax, keyP99, keysPosted.size(), keysLost, endToScreenMs);
+        stallP99, keyMax, keyP99, keyLoopMax, keyLoopP99, keysPosted.size(), keysLost,
+        endToScreenMs);
     return 0;
 }
 
