@@ -6,7 +6,10 @@
 
 Deadline::Deadline(uint32_t timeoutMs)
     : infinite_(timeoutMs == INFINITE)
-    , end_(std::chrono::steady_clock::now() + std::chrono::milliseconds(infinite_ ? 0 : timeoutMs))
+    // Without an end the clock is not read: a read that never waits asks for none, and under a
+    // flood of received bytes the receive path makes one for every 100-byte chunk.
+    , end_(infinite_ ? std::chrono::steady_clock::time_point::max()
+                     : std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs))
 { }
 
 int Deadline::RemainingMs() const

@@ -14,6 +14,7 @@ public:
     // Milliseconds left, rounded up; -1 without an end, 0 once it has passed.
     int RemainingMs() const;
     bool HasPassed() const { return !infinite_ && RemainingMs() == 0; }
+    // The end; time_point::max() without one.
     std::chrono::steady_clock::time_point When() const { return end_; }
 
 private:
