@@ -54,7 +54,8 @@ public:
     // ASCII filter of the Data menu: control bytes shown as ".".
     void SetAsciiFilter(bool on) { asciiFilter_ = on; }
     bool AsciiFilter() const { return asciiFilter_; }
-    // How long one visit reads at most (it reads at least one chunk); kVisitBudget by default.
+    // How long one visit reads at most; it looks at the clock after every tenth chunk, so it
+    // reads at least ten unless the port runs dry first. kVisitBudget by default.
     void SetVisitBudget(std::chrono::microseconds budget) { budget_ = budget; }
     // True while a reception has more to read in a posted continuation.
     bool IsReceiving() const { return receiving_; }
