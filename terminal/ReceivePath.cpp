@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -144,9 +145,11 @@ void ReceivePath::ShowChunk(const char* data, int size)
         FilterControlBytes(data, size, text_);
     } else {
         // A zero byte has no glyph; it is left out rather than ending the chunk's text there,
-        // so nothing after it goes missing from the view.
+        // so nothing after it goes missing from the view. Text seldom has one: a quick search
+        // first spares the byte-by-byte removal.
         text_.assign(data, static_cast<std::size_t>(size));
-        text_.erase(std::remove(text_.begin(), text_.end(), '\0'), text_.end());
+        if (std::memchr(text_.data(), '\0', text_.size()) != nullptr)
+            text_.erase(std::remove(text_.begin(), text_.end(), '\0'), text_.end());
     }
     if (display_.IsPaused())
         return;
