@@ -458,6 +458,10 @@ TEST_P(ConsoleMatchesLibraryScreen, CellForCell)
         reference.Feed(more);
         ExpectSameAsReference(console.screen, reference);
     }
+    // Back from the alternate screen, where a case left it: the primary screen as it was kept.
+    console.screen.Feed("\x1b[?1049l");
+    reference.Feed("\x1b[?1049l");
+    ExpectSameAsReference(console.screen, reference);
 }
 
 INSTANTIATE_TEST_SUITE_P(Console, ConsoleMatchesLibraryScreen,
@@ -477,6 +481,8 @@ INSTANTIATE_TEST_SUITE_P(Console, ConsoleMatchesLibraryScreen,
         ReferenceCase {"AlternateScreenKeepsThePrimary",
             Lines(8, "p ") + "\x1b[?1049h\x1b[H" + Lines(12, "alt ") + "\x1b[?1049l"
                 + Lines(2, "q ")},
+        ReferenceCase {"ResizedWhileOnTheAlternateScreen",
+            Lines(8, "p ") + "\x1b[?1049h\x1b[H" + Lines(3, "alt ") + "\x1b[44m\x1b[5;3Hx"},
         ReferenceCase {"WideCharactersAndTheirTails",
             "\xe4\xb8\xad\xe6\x96\x87x\r\n\xe4\xb8\xad\xe6\x96\x87\x1b[1;2Hy\x1b[2;3H\x1b[1P\r\n"
                 + std::string(19, '-') + "\xe4\xb8\xad\r\n" + Lines(8, "w ")},
