@@ -161,7 +161,7 @@ private:
     void UpdateListShowsText();
     // Loads a command file and shows it: list, baud rate, title, first line selected, line
     // controls. Returns LoadCommandFile's result; a file that cannot be read changes nothing.
-    int LoadCommands(const std::string& path);
+    bool LoadCommands(const std::string& path);
     // The start-up load of the stored command file; a new set when there is none or it fails.
     void LoadStoredCommands();
     // A new, empty working set, shown.

@@ -116,14 +116,14 @@ void MainDialog::RebuildCommandList()
         AddCommandLine(i);
 }
 
-int MainDialog::LoadCommands(const std::string& path)
+bool MainDialog::LoadCommands(const std::string& path)
 {
     // A file that cannot be read changes nothing, the title included.
     if (!QFileInfo(QString::fromLocal8Bit(path.c_str())).isReadable())
-        return 1;
+        return false;
     CommandFilePortAdapter port(port_);
     MessageBoxSink messages;
-    const int result = LoadCommandFile(path, HexMode(), commands_, handshaking_, port, messages);
+    const bool loaded = LoadCommandFile(path, HexMode(), commands_, handshaking_, port, messages);
     RebuildCommandList();
     ShowBaudRate();
     // After an error the title already names the new file, while the path stays the old one.
@@ -131,15 +131,15 @@ int MainDialog::LoadCommands(const std::string& path)
     commandList_->setCurrentRow(0);
     UpdateHandshakeControls();
     RefreshModemLines();
-    if (result == 0)
+    if (loaded)
         hasCommandFile_ = true;
     MarkCommandsSaved();
-    return result;
+    return loaded;
 }
 
 void MainDialog::LoadStoredCommands()
 {
-    if (commands_.filePath.empty() || LoadCommands(commands_.filePath) != 0)
+    if (commands_.filePath.empty() || !LoadCommands(commands_.filePath))
         ResetCommands();
 }
 
@@ -193,7 +193,7 @@ bool MainDialog::SaveCommands()
     if (!hasCommandFile_)
         return SaveCommandsAs();
     CommandFilePortAdapter port(port_);
-    if (SaveCommandFile(commands_.filePath, !HexMode(), commands_, port) != 0) {
+    if (!SaveCommandFile(commands_.filePath, !HexMode(), commands_, port)) {
         ShowMessage("Error open file!");
         return false;
     }
@@ -210,7 +210,7 @@ bool MainDialog::SaveCommandsAs()
     if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
         return false;
     CommandFilePortAdapter port(port_);
-    if (SaveCommandFile(ChosenPath(chooser), !HexMode(), commands_, port) != 0) {
+    if (!SaveCommandFile(ChosenPath(chooser), !HexMode(), commands_, port)) {
         ShowMessage("Error open file!"); // never let a failed save pass for a saved list
         return false;
     }

@@ -220,7 +220,7 @@ std::string StorableName(std::string name)
 
 } // namespace
 
-int LoadCommandFile(const std::string& path, bool hexMode, CommandSet& set,
+bool LoadCommandFile(const std::string& path, bool hexMode, CommandSet& set,
     int32_t& handshakingMode, CommandFilePort& port, MessageSink& messages)
 {
     LoadState state {
@@ -235,22 +235,22 @@ int LoadCommandFile(const std::string& path, bool hexMode, CommandSet& set,
     int openError = 0;
     FilePtr file = OpenRegularFile(path, openError);
     if (!file)
-        return 1;
+        return false;
     set.commands.Clear();
     set.terminator.count = 0;
 
-    int result = 0;
+    bool whole = true;
     std::string piece;
     for (uint32_t lineNumber = 1; ReadLinePiece(file.get(), piece); ++lineNumber) {
         const std::string error = ApplyLine(CutLine(piece), lineNumber, set, state);
         if (!error.empty()) {
             messages.ShowMessage(error);
-            result = 1;
+            whole = false;
             break;
         }
     }
     if (std::ferror(file.get()))
-        result = 1;
+        whole = false;
     file.reset();
 
     set.listShowsText = ComputeListShowsText(set.commands, hexMode);
@@ -259,9 +259,9 @@ int LoadCommandFile(const std::string& path, bool hexMode, CommandSet& set,
         static_cast<uint8_t>(state.parity), static_cast<uint8_t>(state.stopBits));
     port.SetHandshaking(static_cast<int32_t>(state.handshaking));
     handshakingMode = port.GetHandshaking();
-    if (result == 0)
+    if (whole)
         set.filePath = path;
-    return result;
+    return whole;
 }
 
 CommandFileText FormatCommandFile(const CommandSet& set, bool textAllowed, CommandFilePort& port)
@@ -320,18 +320,18 @@ bool HasUnsavedChanges(const CommandFileText& saved, const CommandFileText& now)
         || (!now.lineSettings.empty() && now.lineSettings != saved.lineSettings);
 }
 
-int SaveCommandFile(
+bool SaveCommandFile(
     const std::string& path, bool textAllowed, CommandSet& set, CommandFilePort& port)
 {
     // A full disk or any other failure leaves the old file as it was.
     FileReplacement file(path);
     if (!file.IsOpen())
-        return 1;
+        return false;
     const CommandFileText text = FormatCommandFile(set, textAllowed, port);
     if (!file.Write(text.lineSettings + text.body) || !file.Commit())
-        return 1;
+        return false;
     set.filePath = path;
-    return 0;
+    return true;
 }
 
 void ResetCommandFile(CommandSet& set)

@@ -57,15 +57,15 @@ struct CommandSet
 };
 
 // Reads the command file at path into set, line by line, and applies its line settings and
-// handshaking to the port. Returns 1, changing nothing, when the file cannot be opened.
+// handshaking to the port. Returns false, changing nothing, when the file cannot be opened.
 // Otherwise the commands and the terminator are replaced by the file's, a line with an error
 // is reported through messages and ends the reading (what was read stays), listShowsText is
 // recomputed for hexMode, the port gets the line settings (errors ignored: with no port open
-// they are lost), handshakingMode is read back from the port, and the result is 0 (filePath
-// becomes path) or 1 after an error. The caller then rebuilds the list box, shows the baud
+// they are lost), handshakingMode is read back from the port, and the result is true (filePath
+// becomes path) or false after an error. The caller then rebuilds the list box, shows the baud
 // rate, sets the title, selects the first line and refreshes the handshake controls and
 // modem lines.
-int LoadCommandFile(const std::string& path, bool hexMode, CommandSet& set,
+bool LoadCommandFile(const std::string& path, bool hexMode, CommandSet& set,
     int32_t& handshakingMode, CommandFilePort& port, MessageSink& messages);
 
 // What a command file for a working set holds, in two parts.
@@ -88,8 +88,8 @@ bool HasUnsavedChanges(const CommandFileText& saved, const CommandFileText& now)
 
 // Writes set to path, replacing the file: the port's line settings (those it reports), the
 // delays, the terminator and the commands, "CMT=" lines for text data only when textAllowed.
-// Returns 0 and makes path the filePath; 1 when the file cannot be created or written.
-int SaveCommandFile(
+// Returns true and makes path the filePath; false when the file cannot be created or written.
+bool SaveCommandFile(
     const std::string& path, bool textAllowed, CommandSet& set, CommandFilePort& port);
 
 // The new-file reset: delays 0, no commands, empty terminator, "test.log", list lines in the

@@ -117,29 +117,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CountingSink messages;
     CommandSet first;
     int32_t handshaking = 0;
-    const int firstResult = LoadCommandFile(original, hexMode, first, handshaking, port, messages);
-    FUZZ_CHECK(firstResult == 0 || firstResult == 1);
+    const bool firstLoaded = LoadCommandFile(original, hexMode, first, handshaking, port, messages);
     FUZZ_CHECK(messages.shown <= 1);
     FUZZ_CHECK(first.commands.Count() <= kMaxCommandLines);
     FUZZ_CHECK(handshaking == port.GetHandshaking());
     const auto settings = port.Settings();
 
-    FUZZ_CHECK(SaveCommandFile(saved, textAllowed, first, port) == 0);
+    FUZZ_CHECK(SaveCommandFile(saved, textAllowed, first, port));
     const std::string savedText = ScratchFiles::Read(saved);
     if (!LinesFitAPiece(savedText))
         return 0;
 
     CommandSet second;
     CountingSink secondMessages;
-    const int secondResult
+    const bool secondLoaded
         = LoadCommandFile(saved, hexMode, second, handshaking, port, secondMessages);
     FUZZ_CHECK(Describe(second) == Describe(first));
     FUZZ_CHECK(port.Settings() == settings);
     // A file that loaded without an error saves to one that does too.
-    FUZZ_CHECK(firstResult == 1 || secondResult == 0);
+    FUZZ_CHECK(!firstLoaded || secondLoaded);
 
     // And saving again writes the same file.
-    FUZZ_CHECK(SaveCommandFile(saved, textAllowed, second, port) == 0);
+    FUZZ_CHECK(SaveCommandFile(saved, textAllowed, second, port));
     FUZZ_CHECK(ScratchFiles::Read(saved) == savedText);
     return 0;
 }

@@ -96,13 +96,13 @@ protected:
         return path;
     }
 
-    int Load(const std::string& path)
+    bool Load(const std::string& path)
     {
         port.calls.clear();
         return LoadCommandFile(path, hexMode, set, handshakingMode, port, sink);
     }
 
-    int LoadText(const std::string& content) { return Load(Write(content)); }
+    bool LoadText(const std::string& content) { return Load(Write(content)); }
 
     TempDir dir;
     FakePort port;
@@ -118,7 +118,7 @@ TEST_F(CommandFileTest, ExampleFileLoadsAndSavesToTheSameLines)
     set.commands.Append(MakeCommand("old", "01"));
     set.charDelay = 77;
 
-    ASSERT_EQ(Load(example), 0);
+    ASSERT_TRUE(Load(example));
     EXPECT_TRUE(sink.messages.empty());
     EXPECT_EQ(port.calls,
         (std::vector<std::string> {"SetLineParameters(9600,8,2,0)", "SetHandshaking(0)"}));
@@ -137,7 +137,7 @@ TEST_F(CommandFileTest, ExampleFileLoadsAndSavesToTheSameLines)
     EXPECT_EQ(set.filePath, example);
 
     const std::string copy = dir.File("copy.tcf");
-    ASSERT_EQ(SaveCommandFile(copy, true, set, port), 0);
+    ASSERT_TRUE(SaveCommandFile(copy, true, set, port));
     EXPECT_EQ(ReadFileBytes(copy), ReadFileBytes(example));
     EXPECT_EQ(set.filePath, copy);
 }
@@ -150,35 +150,36 @@ TEST_F(CommandFileTest, GrammarRules)
     {
         const char* what;
         std::string file;
-        int result;
+        bool loaded; // whole, without an error
         std::string message;
         std::string commands; // name=hex/repeat;... of the loaded commands
         uint32_t charDelay;
     } cases[] = {
-        {"keys in any case, LF line ends", "delay=5\nCmT=a,A\nrepeat=2\n", 0, "", "a=41/2;", 5},
-        {"unknown key", "DELAY=5\r\nBAUDRATE=19200\r\nDELAY=6\r\n", 1,
+        {"keys in any case, LF line ends", "delay=5\nCmT=a,A\nrepeat=2\n", true, "", "a=41/2;", 5},
+        {"unknown key", "DELAY=5\r\nBAUDRATE=19200\r\nDELAY=6\r\n", false,
             "Error in TCF file line 2:\nBAUDRATE=19200\n", "", 5},
-        {"comment and empty lines count", "; setup\r\n\r\nDELAY=5\r\nx\r\nXX=1 ; note\r\n", 1,
+        {"comment and empty lines count", "; setup\r\n\r\nDELAY=5\r\nx\r\nXX=1 ; note\r\n", false,
             "Error in TCF file line 5:\nXX=1 \n", "", 5},
-        {"empty values", "DELAY=\r\nCMD=a,01\r\nREPEAT=4\r\nREPEAT=\r\n", 0, "", "a=01/0;", 77},
+        {"empty values", "DELAY=\r\nCMD=a,01\r\nREPEAT=4\r\nREPEAT=\r\n", true, "", "a=01/0;", 77},
         {"repeat before first command, last repeat wins",
-            "REPEAT=9\r\nCMD=a,01\r\nREPEAT=4\r\nREPEAT=5\r\nCMD=b,02\r\n", 0, "", "a=01/5;b=02/0;",
-            77},
-        {"quoted CMD data is text", "CMD=q,\"Hi there\"\r\n", 0, "", "q=48 69 20 74 68 65 72 65/0;",
-            77},
-        {"CMT keeps quotes", "CMT=q,\"Hi\"\r\n", 0, "", "q=22 48 69 22/0;", 77},
-        {"comment cut first", "CMT=Echo,a;b\r\n", 0, "", "Echo=61/0;", 77},
-        {"long name cut, data found", "CMD=" + longName + ",41\r\n", 0, "",
+            "REPEAT=9\r\nCMD=a,01\r\nREPEAT=4\r\nREPEAT=5\r\nCMD=b,02\r\n", true, "",
+            "a=01/5;b=02/0;", 77},
+        {"quoted CMD data is text", "CMD=q,\"Hi there\"\r\n", true, "",
+            "q=48 69 20 74 68 65 72 65/0;", 77},
+        {"CMT keeps quotes", "CMT=q,\"Hi\"\r\n", true, "", "q=22 48 69 22/0;", 77},
+        {"comment cut first", "CMT=Echo,a;b\r\n", true, "", "Echo=61/0;", 77},
+        {"long name cut, data found", "CMD=" + longName + ",41\r\n", true, "",
             std::string(63, 'n') + "=41/0;", 77},
-        {"no comma", "CMD=a,01\r\nCMD=bare\r\nCMD=c,03\r\n", 1, "Error in TCF file!",
+        {"no comma", "CMD=a,01\r\nCMD=bare\r\nCMD=c,03\r\n", false, "Error in TCF file!",
             "a=01/0;bare=/0;", 77},
-        {"semicolon in name cuts the comma", "CMT=a;b,41\r\n", 1, "Error in TCF file!", "a=/0;",
+        {"semicolon in name cuts the comma", "CMT=a;b,41\r\n", false, "Error in TCF file!", "a=/0;",
             77},
-        {"data without tokens", "CMD=a,ZZ\r\nCMD=b,01\r\n", 1, "Error in TCF file!", "a=/0;", 77},
-        {"single characters are skipped", "a\r\n;\r\n \r\nCMD=a,01\r\n", 0, "", "a=01/0;", 77},
-        {"line numbers wrap at 65536", std::string(65536, '\n') + "XX\n", 1,
+        {"data without tokens", "CMD=a,ZZ\r\nCMD=b,01\r\n", false, "Error in TCF file!", "a=/0;",
+            77},
+        {"single characters are skipped", "a\r\n;\r\n \r\nCMD=a,01\r\n", true, "", "a=01/0;", 77},
+        {"line numbers wrap at 65536", std::string(65536, '\n') + "XX\n", false,
             "Error in TCF file line 1:\nXX\n", "", 77},
-        {"binary bytes", Bytes("\x00\xFF\x01garbage\x80\r\nCMD=a,01\r\n"), 1,
+        {"binary bytes", Bytes("\x00\xFF\x01garbage\x80\r\nCMD=a,01\r\n"), false,
             Bytes("Error in TCF file line 1:\n\x00\xFF\x01garbage\x80\n"), "", 77},
     };
     for (const auto& c : cases) {
@@ -186,7 +187,7 @@ TEST_F(CommandFileTest, GrammarRules)
         set = CommandSet();
         set.charDelay = 77;
         sink.messages.clear();
-        EXPECT_EQ(LoadText(c.file), c.result);
+        EXPECT_EQ(LoadText(c.file), c.loaded);
         EXPECT_EQ(sink.messages,
             c.message.empty() ? std::vector<std::string>() : std::vector<std::string> {c.message});
         std::string commands;
@@ -202,9 +203,8 @@ TEST_F(CommandFileTest, GrammarRules)
 
 TEST_F(CommandFileTest, DecimalValuesReadLikeAtolWith32BitWrap)
 {
-    ASSERT_EQ(LoadText("BAUD= +19200x\r\nDATABITS=-1\r\nPARITY=abc\r\nSTOPBITS=4294967297\r\n"
-                       "HANDSHAKING=4294967295\r\nDELAY=99999999999\r\nDELAYB=-5\r\n"),
-        0);
+    ASSERT_TRUE(LoadText("BAUD= +19200x\r\nDATABITS=-1\r\nPARITY=abc\r\nSTOPBITS=4294967297\r\n"
+                         "HANDSHAKING=4294967295\r\nDELAY=99999999999\r\nDELAYB=-5\r\n"));
     EXPECT_EQ(port.calls,
         (std::vector<std::string> {"SetLineParameters(19200,255,0,1)", "SetHandshaking(-1)"}));
     EXPECT_EQ(set.charDelay, 1215752191u); // 99999999999 mod 2^32
@@ -215,9 +215,9 @@ TEST_F(CommandFileTest, DecimalValuesReadLikeAtolWith32BitWrap)
 
 TEST_F(CommandFileTest, TerminatorLastLineWinsAndEmptyDataIsAnError)
 {
-    ASSERT_EQ(LoadText("CMDTERM=0D 0A\r\nCMDTERM=0A\r\n"), 0);
+    ASSERT_TRUE(LoadText("CMDTERM=0D 0A\r\nCMDTERM=0A\r\n"));
     EXPECT_EQ(Hex(set.terminator), "0A");
-    ASSERT_EQ(LoadText("CMDTERM=0D\r\nCMDTERM=\r\nDELAY=1\r\n"), 1);
+    ASSERT_FALSE(LoadText("CMDTERM=0D\r\nCMDTERM=\r\nDELAY=1\r\n"));
     EXPECT_EQ(sink.messages, std::vector<std::string> {"Error in TCF file!"});
     EXPECT_EQ(set.terminator.count, 0);
     EXPECT_EQ(set.charDelay, 0u);
@@ -231,13 +231,13 @@ TEST_F(CommandFileTest, HundredthCommandIsTooMany)
             file += "CMD=c" + std::to_string(i) + ",01 02\r\n";
         return file;
     };
-    ASSERT_EQ(LoadText(commands(99)), 0);
+    ASSERT_TRUE(LoadText(commands(99)));
     EXPECT_EQ(set.commands.Count(), 99);
     EXPECT_TRUE(sink.messages.empty());
 
     for (int count : {100, 10000}) {
         sink.messages.clear();
-        EXPECT_EQ(LoadText(commands(count) + "DELAY=9\r\n"), 1);
+        EXPECT_FALSE(LoadText(commands(count) + "DELAY=9\r\n"));
         EXPECT_EQ(
             sink.messages, std::vector<std::string> {"Error in TCF file: too many commands!"});
         EXPECT_EQ(set.commands.Count(), 100);
@@ -252,29 +252,29 @@ TEST_F(CommandFileTest, LongLinesAreReadInPieces)
     // 1023 characters and their line end are one line, whichever the line end.
     const std::string full = "CMT=a," + std::string(1017, 'x');
     for (const char* lineEnd : {"\r\n", "\n"}) {
-        ASSERT_EQ(LoadText(full + lineEnd + "XX\r\n"), 1) << lineEnd;
+        ASSERT_FALSE(LoadText(full + lineEnd + "XX\r\n")) << lineEnd;
         EXPECT_EQ(set.commands.At(0).count, 1017);
         EXPECT_EQ(sink.messages.back(), "Error in TCF file line 2:\nXX\n");
     }
     // 1023 characters and a lone carriage return: the CR is data of the next piece.
-    ASSERT_EQ(LoadText(full + "\rCMD=b,01\n"), 1);
+    ASSERT_FALSE(LoadText(full + "\rCMD=b,01\n"));
     EXPECT_EQ(sink.messages.back(), "Error in TCF file line 2:\n\rCMD=b,01\n");
     // 1022 characters and CR LF: the carriage return is no character of the line.
-    ASSERT_EQ(LoadText("CMT=a," + std::string(1016, 'x') + "\r\nXX\r\n"), 1);
+    ASSERT_FALSE(LoadText("CMT=a," + std::string(1016, 'x') + "\r\nXX\r\n"));
     EXPECT_EQ(set.commands.At(0).count, 1016);
     EXPECT_EQ(sink.messages.back(), "Error in TCF file line 2:\nXX\n");
     // A lone carriage return ends no line: it is data, also at the end of a piece.
-    ASSERT_EQ(LoadText("CMT=a," + std::string(1016, 'x') + "\rCMD=b,01\r\n"), 0);
+    ASSERT_TRUE(LoadText("CMT=a," + std::string(1016, 'x') + "\rCMD=b,01\r\n"));
     ASSERT_EQ(set.commands.At(0).count, 1017);
     EXPECT_EQ(set.commands.At(0).tokens[1016], 0x0Du);
     EXPECT_EQ(set.commands.At(1).name, "b");
 
-    ASSERT_EQ(LoadText("CMT=a," + std::string(1017, 'x') + "CMD=b,01\r\n"), 0);
+    ASSERT_TRUE(LoadText("CMT=a," + std::string(1017, 'x') + "CMD=b,01\r\n"));
     ASSERT_EQ(set.commands.Count(), 2);
     EXPECT_EQ(set.commands.At(1).name, "b");
 
     sink.messages.clear();
-    ASSERT_EQ(LoadText(std::string(100000, 'Q') + "\r\nCMD=a,01\r\n"), 1);
+    ASSERT_FALSE(LoadText(std::string(100000, 'Q') + "\r\nCMD=a,01\r\n"));
     EXPECT_EQ(sink.messages,
         std::vector<std::string> {"Error in TCF file line 1:\n" + std::string(1023, 'Q') + "\n"});
     EXPECT_TRUE(set.commands.IsEmpty());
@@ -288,10 +288,10 @@ TEST_F(CommandFileTest, LongLinesAreReadInPieces)
     big.count = 400;
     set.commands.Append(big);
     const std::string path = dir.File("big.tcf");
-    ASSERT_EQ(SaveCommandFile(path, true, set, port), 0);
+    ASSERT_TRUE(SaveCommandFile(path, true, set, port));
     EXPECT_NE(ReadFileBytes(path).find("CMD=big," + Hex(big) + "\r\n"), std::string::npos);
     sink.messages.clear();
-    EXPECT_EQ(Load(path), 1);
+    EXPECT_FALSE(Load(path));
     EXPECT_EQ(sink.messages.size(), 1u);
     EXPECT_EQ(sink.messages[0].rfind("Error in TCF file line 10:\n", 0), 0u);
 }
@@ -311,7 +311,7 @@ TEST_F(CommandFileTest, UnreadableFileChangesNothing)
             ADD_FAILURE() << path << " blocked the load";
             close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK)); // lets the blocked open go on
         }
-        EXPECT_EQ(load.get(), 1) << path;
+        EXPECT_FALSE(load.get()) << path;
         EXPECT_TRUE(port.calls.empty());
         EXPECT_TRUE(sink.messages.empty());
         EXPECT_EQ(set.commands.Count(), 1);
@@ -324,7 +324,7 @@ TEST_F(CommandFileTest, UnreadableFileChangesNothing)
 TEST_F(CommandFileTest, ErrorKeepsWhatWasReadAndStillAppliesSettings)
 {
     set.filePath = "old.tcf";
-    ASSERT_EQ(LoadText("BAUD=4800\r\nCMT=a,AB\r\nBOGUS\r\nCMT=b,CD\r\n"), 1);
+    ASSERT_FALSE(LoadText("BAUD=4800\r\nCMT=a,AB\r\nBOGUS\r\nCMT=b,CD\r\n"));
     EXPECT_EQ(set.commands.Count(), 1);
     EXPECT_TRUE(set.listShowsText);
     EXPECT_EQ(port.calls,
@@ -335,7 +335,7 @@ TEST_F(CommandFileTest, ErrorKeepsWhatWasReadAndStillAppliesSettings)
 TEST_F(CommandFileTest, LoadingWithoutPortLeavesNoSettings)
 {
     port.open = false;
-    ASSERT_EQ(LoadText("BAUD=19200\r\nHANDSHAKING=2\r\nCMT=a,AB\r\n"), 0);
+    ASSERT_TRUE(LoadText("BAUD=19200\r\nHANDSHAKING=2\r\nCMT=a,AB\r\n"));
     EXPECT_EQ(port.calls,
         (std::vector<std::string> {"SetLineParameters(19200,255,255,255)", "SetHandshaking(2)"}));
     EXPECT_EQ(handshakingMode, -1);
@@ -357,7 +357,7 @@ TEST_F(CommandFileTest, SaveChoosesFormsAndConditions)
     port.open = false;
     const std::string path = dir.File("save.tcf");
 
-    ASSERT_EQ(SaveCommandFile(path, true, set, port), 0);
+    ASSERT_TRUE(SaveCommandFile(path, true, set, port));
     EXPECT_EQ(ReadFileBytes(path),
         "DELAY=4294967295\r\nDELAYB=3\r\n\r\n"
         "CMT=text,AB ~\r\nREPEAT=2147483647\r\n"
@@ -368,7 +368,7 @@ TEST_F(CommandFileTest, SaveChoosesFormsAndConditions)
         "CMD=se mi,0D\r\n"
         "CMD=Reset modem  ,0D\r\n");
 
-    ASSERT_EQ(SaveCommandFile(path, false, set, port), 0);
+    ASSERT_TRUE(SaveCommandFile(path, false, set, port));
     const std::string hexOnly = ReadFileBytes(path);
     EXPECT_NE(hexOnly.find("CMD=text,41 42 20 7E\r\n"), std::string::npos);
     EXPECT_EQ(hexOnly.find("CMT="), std::string::npos);
@@ -376,7 +376,7 @@ TEST_F(CommandFileTest, SaveChoosesFormsAndConditions)
     port.open = true;
     port.baudRate = 0;
     port.dataBits = 0;
-    ASSERT_EQ(SaveCommandFile(path, false, set, port), 0);
+    ASSERT_TRUE(SaveCommandFile(path, false, set, port));
     EXPECT_EQ(
         ReadFileBytes(path).rfind("PARITY=1\r\nSTOPBITS=2\r\nHANDSHAKING=1\r\nDELAY=", 0), 0u);
 }
@@ -392,10 +392,10 @@ TEST_F(CommandFileTest, SaveAndLoadRoundTrip)
     set.commands.Append(MakeCommand(std::string(63, 'z'), "20", 1));
     const CommandSet saved = set;
     const std::string path = dir.File("trip.tcf");
-    ASSERT_EQ(SaveCommandFile(path, true, set, port), 0);
+    ASSERT_TRUE(SaveCommandFile(path, true, set, port));
 
     set = CommandSet();
-    ASSERT_EQ(Load(path), 0);
+    ASSERT_TRUE(Load(path));
     EXPECT_TRUE(sink.messages.empty());
     EXPECT_EQ(set.charDelay, saved.charDelay);
     EXPECT_EQ(set.blockDelay, saved.blockDelay);
@@ -445,12 +445,12 @@ TEST_F(CommandFileTest, UnsavedChangesAreWhatASaveWouldWriteDifferently)
     }
 }
 
-TEST_F(CommandFileTest, FailedSaveReportsOneAndKeepsPath)
+TEST_F(CommandFileTest, FailedSaveIsReportedAndKeepsThePath)
 {
     set.filePath = "old.tcf";
     set.commands.Append(MakeCommand("a", "01"));
-    EXPECT_EQ(SaveCommandFile(dir.File("no/such.tcf"), true, set, port), 1);
-    EXPECT_EQ(SaveCommandFile("/dev/full", true, set, port), 1); // every write fails
+    EXPECT_FALSE(SaveCommandFile(dir.File("no/such.tcf"), true, set, port));
+    EXPECT_FALSE(SaveCommandFile("/dev/full", true, set, port)); // every write fails
     // A FIFO without a reader fails at once instead of waiting for one.
     const std::string fifo = dir.File("fifo.tcf");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -460,7 +460,7 @@ TEST_F(CommandFileTest, FailedSaveReportsOneAndKeepsPath)
         ADD_FAILURE() << "saving to a FIFO blocked";
         close(open(fifo.c_str(), O_RDONLY | O_NONBLOCK)); // lets the blocked open go on
     }
-    EXPECT_EQ(save.get(), 1);
+    EXPECT_FALSE(save.get());
     EXPECT_EQ(set.filePath, "old.tcf");
 }
 
@@ -468,14 +468,14 @@ TEST_F(CommandFileTest, FullDiskKeepsTheOldFile)
 {
     const std::string path = dir.File("list.tcf");
     set.commands.Append(MakeCommand("old", "01"));
-    ASSERT_EQ(SaveCommandFile(path, true, set, port), 0);
+    ASSERT_TRUE(SaveCommandFile(path, true, set, port));
     const std::string old = ReadFileBytes(path);
     set.filePath = "old.tcf";
     for (int i = 0; i < 50; ++i)
         set.commands.Append(MakeCommand("command " + std::to_string(i), "01 02 03 04 05 06 07"));
     {
         FileSizeLimit full(old.size() + 100);
-        EXPECT_EQ(SaveCommandFile(path, true, set, port), 1);
+        EXPECT_FALSE(SaveCommandFile(path, true, set, port));
     }
     EXPECT_EQ(ReadFileBytes(path), old);
     EXPECT_EQ(set.filePath, "old.tcf");
