@@ -14,19 +14,3 @@ std::string PathDirectory(const std::string& path)
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
-
-int PathReplaceExtension(std::string& path, const std::string& extension)
-{
-    if (path.empty())
-        return 1;
-    for (std::size_t i = path.size(); i-- > 1;) {
-        if (path[i] == '/')
-            break;
-        if (path[i] == '.') {
-            path.resize(i);
-            break;
-        }
-    }
-    path += extension;
-    return 0;
-}

@@ -11,8 +11,3 @@ std::string PathFileName(const std::string& path);
 
 // The path cut at its last "/"; empty when it has none.
 std::string PathDirectory(const std::string& path);
-
-// Replaces the extension of the last path component (from its last ".", never a "." at the
-// very start of the path) by extension. Returns 0, or 1 and
-// leaves the path as it is when it is empty.
-int PathReplaceExtension(std::string& path, const std::string& extension);

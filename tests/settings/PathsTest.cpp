@@ -25,27 +25,3 @@ TEST(PathDirectory, CutsAtLastSlash)
     EXPECT_EQ(PathDirectory("/ravelin"), "");
     EXPECT_EQ(PathDirectory("ravelin"), "");
 }
-
-TEST(PathReplaceExtension, ReplacesOnlyTheLastComponentsExtension)
-{
-    const struct
-    {
-        const char* path;
-        const char* result;
-    } cases[] = {
-        {"/opt/tools/term.HLP", "/opt/tools/term.INI"},
-        {"notes", "notes.INI"},
-        {"/opt/my.term", "/opt/my.INI"},
-        {"/opt/my.term.bin", "/opt/my.term.INI"},
-        {"/opt.d/ravelin", "/opt.d/ravelin.INI"},
-        {".hidden", ".hidden.INI"},
-    };
-    for (const auto& c : cases) {
-        std::string path = c.path;
-        EXPECT_EQ(PathReplaceExtension(path, ".INI"), 0);
-        EXPECT_EQ(path, c.result) << c.path;
-    }
-    std::string empty;
-    EXPECT_EQ(PathReplaceExtension(empty, ".INI"), 1);
-    EXPECT_EQ(empty, "");
-}
