@@ -523,7 +523,9 @@ void MainDialog::Initialize()
     counters_ = ByteCounters();
 
     StoredSettings stored;
-    settingsReadError_ = LoadSettings(files_.settingsFile, stored, options_);
+    int readError = 0;
+    settingsReadError_
+        = LoadSettings(files_.settingsFile, stored, options_, &readError) ? 0 : readError;
     ReportUnreadableSettings();
     portName_ = stored.port;
     commands_.filePath = stored.file;

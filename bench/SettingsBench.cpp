@@ -36,7 +36,7 @@ void LoadAndSaveLargeSettings(benchmark::State& state)
     for (auto _ : state) {
         StoredSettings stored;
         TerminalOptions options;
-        if (LoadSettings(path, stored, options) != 0 || stored.port != "COM2")
+        if (!LoadSettings(path, stored, options) || stored.port != "COM2")
             state.SkipWithError("settings not read");
         stored.port = "COM3";
         if (!SaveSettings(path, stored, options))

@@ -38,7 +38,8 @@ unsigned PortNumberOf(const std::string& key)
 
 } // namespace
 
-int LoadSettings(const std::string& path, StoredSettings& stored, TerminalOptions& options)
+bool LoadSettings(
+    const std::string& path, StoredSettings& stored, TerminalOptions& options, int* error)
 {
     const auto ini = IniFile::Load(path);
     const TerminalOptions defaults;
@@ -83,7 +84,9 @@ int LoadSettings(const std::string& path, StoredSettings& stored, TerminalOption
         if (number != 0 && !entry.second.empty())
             stored.ports.emplace(number, std::move(entry.second));
     }
-    return ini.ReadError();
+    if (ini.ReadError() != 0 && error)
+        *error = ini.ReadError();
+    return ini.ReadError() == 0;
 }
 
 bool SaveSettings(const std::string& path, const StoredSettings& stored,

@@ -54,9 +54,9 @@ struct StoredSettings
 };
 
 // Reads the settings file at path once: section "Config" into stored and options, section
-// "Ports" into stored.ports, a missing file or key giving the default. Returns 0, or the reason
-// the file could not be read (an error code of settings/SafeFile.h; a missing file is none):
-// every value then has its default and SaveSettings will not write that file.
+// "Ports" into stored.ports, a missing file or key giving the default. False when the file is
+// there but could not be read, error (when given) then telling why as settings/SafeFile.h: every
+// value then has its default and SaveSettings will not write that file.
 // Rules of "Config": a port name must start with "C" or be an absolute path, else "COM1"; a
 // command file path longer than 255 characters is dropped (empty), since cutting it would name
 // a different file; the three 8-bit flags keep their low 8 bits; a write time-out below 500
@@ -65,7 +65,8 @@ struct StoredSettings
 // reconnect and console (any nonzero value is on) and consoleBackspace (8 or 127, anything else
 // 8). Rules of "Ports": keys other than COM1 to COM255 and empty devices are skipped; for a
 // number given twice the first wins.
-int LoadSettings(const std::string& path, StoredSettings& stored, TerminalOptions& options);
+bool LoadSettings(const std::string& path, StoredSettings& stored, TerminalOptions& options,
+    int* error = nullptr);
 
 // Reads the file afresh (what another copy of the program wrote stays), writes the nine keys of
 // section "Config" as integers in "%d" text, typeAsText, reconnect, console and

@@ -230,10 +230,11 @@ TEST(SettingsDeathTest, UnreadableFileGivesDefaultsAndIsLeftAsItWas)
             _exit(2);
         StoredSettings stored;
         TerminalOptions options;
-        const int error = LoadSettings(path, stored, options);
+        int error = 0;
+        const bool read = LoadSettings(path, stored, options, &error);
         const bool defaults = stored.port == "COM1" && stored.ports.empty();
         const bool saved = SaveSettings(path, stored, options);
-        _exit(error == EACCES && defaults && !saved ? 0 : 1);
+        _exit(!read && error == EACCES && defaults && !saved ? 0 : 1);
     };
     EXPECT_EXIT(checkAsNobody(), testing::ExitedWithCode(0), "");
     EXPECT_EQ(ReadFileBytes(path), content);
