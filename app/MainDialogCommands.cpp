@@ -311,7 +311,7 @@ bool MainDialog::SendHotKey(int virtualKey)
         number = virtualKey - '0';
     else if (virtualKey >= 'A' && virtualKey <= 'D')
         number = virtualKey - 'A' + 10;
-    return number != 0 && transmit_.SendCommandByNumber(number) == 1;
+    return number != 0 && transmit_.SendCommandByNumber(number);
 }
 
 uint32_t MainDialog::WriteByte(uint8_t byte, uint32_t timeoutMs)

@@ -140,21 +140,21 @@ void TransmitEngine::SendAll()
     }
 }
 
-int TransmitEngine::SendCommandByNumber(int n)
+bool TransmitEngine::SendCommandByNumber(int n)
 {
     if (n == 0)
-        return 0;
+        return false;
     if (host_.CommandListLines() == 0) {
         ShowNoCommandsMessage();
-        return 0;
+        return false;
     }
     const std::shared_ptr<const Command> command = host_.Commands().commands.Share(n - 1);
     if (!command)
-        return 0;
+        return false;
     const int32_t repeat = static_cast<int32_t>(command->repeat);
     if (repeat == 0) {
         SendTokens(command->tokens.data(), command->count);
-        return 1;
+        return true;
     }
     // No events are processed here, so nothing can change the command during the run.
     for (int32_t done = 0; done < repeat && !IsRunOver(); ++done) {
@@ -162,7 +162,7 @@ int TransmitEngine::SendCommandByNumber(int n)
             break;
         Wait(1);
     }
-    return 1;
+    return true;
 }
 
 void TransmitEngine::SendCommandLine()
@@ -185,11 +185,10 @@ void TransmitEngine::SendCommandLine()
     SendTokens(tokens.data(), count);
 }
 
-int TransmitEngine::SendTypedChar(uint8_t c)
+void TransmitEngine::SendTypedChar(uint8_t c)
 {
     if (c != kShiftKey && c != kControlKey)
         SendTypedByte(c);
-    return 0;
 }
 
 uint32_t TransmitEngine::SendTypedText(std::string_view bytes)

@@ -72,14 +72,12 @@ public:
     // error or when the window is closed meanwhile.
     void SendAll();
     // The hot keys: command n (1 to 13, counted from 1) with its repeat count, ended early by a
-    // port error. Returns 1 when a command was found (also when a negative repeat sent
-    // nothing), else 0.
-    int SendCommandByNumber(int n);
+    // port error. True when a command was found (also when a negative repeat sent nothing).
+    bool SendCommandByNumber(int n);
     // The command line, read as text (plus a carriage return) or in the hex form.
     void SendCommandLine();
     // One character typed into the data view; the Shift and Control keys (16, 17) send nothing.
-    // Always returns 0.
-    int SendTypedChar(uint8_t c);
+    void SendTypedChar(uint8_t c);
     // Bytes typed as text or pasted, each sent, echoed and counted as a typed character (0x10
     // and 0x11 included: here they are Ctrl+P and Ctrl+Q, not the Shift and Control keys).
     // Stops at the first byte the port refuses and returns its error, else 0.

@@ -329,7 +329,7 @@ TEST_F(TransmitEngineTest, ClosingTheWindowEndsARunOfRepetitionsOrCommands)
 
 TEST_F(TransmitEngineTest, HotKeyNumbersSendTheirCommand)
 {
-    EXPECT_EQ(engine.SendCommandByNumber(3), 0);
+    EXPECT_FALSE(engine.SendCommandByNumber(3));
     EXPECT_EQ(messages.texts, QStringList {"Create a new command first!"});
 
     AddCommand({0x01});
@@ -338,20 +338,20 @@ TEST_F(TransmitEngineTest, HotKeyNumbersSendTheirCommand)
     struct Case
     {
         int n;
-        int result;
+        bool found;
         Bytes written;
     };
     const Case cases[] = {
-        {0, 0, {}},
-        {1, 1, {0x01}},
-        {2, 1, {0x02, 0x02}},
-        {3, 1, {}}, // a negative repeat sends nothing, yet the key counts as used
-        {4, 0, {}},
-        {13, 0, {}},
+        {0, false, {}},
+        {1, true, {0x01}},
+        {2, true, {0x02, 0x02}},
+        {3, true, {}}, // a negative repeat sends nothing, yet the key counts as used
+        {4, false, {}},
+        {13, false, {}},
     };
     for (const Case& c : cases) {
         host.written.clear();
-        EXPECT_EQ(engine.SendCommandByNumber(c.n), c.result) << c.n;
+        EXPECT_EQ(engine.SendCommandByNumber(c.n), c.found) << c.n;
         EXPECT_EQ(host.written, c.written) << c.n;
     }
     EXPECT_EQ(messages.texts.size(), 1);
@@ -418,7 +418,7 @@ TEST_F(TransmitEngineTest, TypedCharactersAreWrittenEchoedAndCounted)
         options.hexMode = c.hexMode;
         options.showTxData = c.showTxData;
         options.measureDelays = 3;
-        EXPECT_EQ(sender.SendTypedChar(c.c), 0);
+        sender.SendTypedChar(c.c);
         std::vector<std::string> shown;
         for (const auto& [text, color] : fresh.appended)
             shown.push_back(text);
