@@ -283,7 +283,7 @@ void LinkLabel::Open()
         return;
     }
     const int result = OpenLinkTarget(target_);
-    if (result > 32) {
+    if (IsLinkOpened(result)) {
         SetVisited(true);
         return;
     }

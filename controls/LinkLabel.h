@@ -10,8 +10,8 @@
 
 class QLabel;
 
-// Results of opening a link target: a value above 32 means it was opened; the others are the
-// failure codes that LinkResultText describes.
+// Results of opening a link target: a value above 32 means it was opened (IsLinkOpened); the
+// others are the failure codes that LinkResultText describes.
 namespace LinkResult {
 constexpr int kOutOfResources = 0; // no process could be started
 constexpr int kFileNotFound = 2; // a local file that does not exist
@@ -20,6 +20,12 @@ constexpr int kAccessDenied = 5; // a local file the user may not read
 constexpr int kNoAssociation = 31; // no program opens this kind of link
 constexpr int kOpened = 42;
 } // namespace LinkResult
+
+// Whether a LinkResult code says the target was opened.
+constexpr bool IsLinkOpened(int result)
+{
+    return result > 32;
+}
 
 // Opens a link target (a URL, or a path of a local file); answers a LinkResult code.
 using LinkOpener = std::function<int(const QString& target)>;

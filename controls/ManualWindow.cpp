@@ -123,7 +123,7 @@ void ManualWindow::FollowLink(const QUrl& link)
         return;
     }
     const int result = OpenLinkTarget(target.toString());
-    if (result > 32)
+    if (IsLinkOpened(result))
         return;
     ShowMessageWithDetails(QStringLiteral("Unable to open hyperlink:\n\n") + LinkResultText(result),
         target.toString());
