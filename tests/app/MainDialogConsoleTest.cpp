@@ -28,15 +28,6 @@ protected:
                 + options);
     }
 
-    std::string ViewText()
-    {
-        auto* view = Child<DataView>(IDC_DATA_VIEW);
-        std::string text;
-        for (int i = 0; i < view->LineCount(); ++i)
-            text += view->LineText(i) + "\n";
-        return text;
-    }
-
     std::string Sent(std::size_t count)
     {
         const std::vector<uint8_t> bytes = pty.Receive(count, std::chrono::seconds(5));
@@ -44,7 +35,6 @@ protected:
     }
 
     ConsoleView* Console() { return Child<ConsoleView>(IDC_CONSOLE_VIEW); }
-    QString Counters() { return Child<QLineEdit>(IDC_COUNTERS)->text(); }
 
     Pty pty;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/MainDialog.h"
+#include "controls/DataView.h"
 #include "resources/Ids.h"
 #include "settings/TerminalOptions.h"
 #include "tests/support/MessageRecorder.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -46,6 +48,17 @@ protected:
     }
     QAction* Action(int id) { return Child<QAction>(id); }
     QString Label(int id) { return Child<QLabel>(id)->text(); }
+    QString Counters() { return Child<QLineEdit>(IDC_COUNTERS)->text(); }
+
+    // The data view's lines, each ended by a line feed.
+    std::string ViewText()
+    {
+        auto* view = Child<DataView>(IDC_DATA_VIEW);
+        std::string text;
+        for (int i = 0; i < view->LineCount(); ++i)
+            text += view->LineText(i) + "\n";
+        return text;
+    }
 
     // The next file dialog is answered with path.
     static void AnswerFileDialog(const std::string& path)

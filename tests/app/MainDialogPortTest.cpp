@@ -44,15 +44,6 @@ protected:
             "[Config]\nPORT=" + port + "\n" + extra + "[Ports]\n" + port + "=" + device + "\n");
     }
 
-    std::string ViewText()
-    {
-        auto* view = Child<DataView>(IDC_DATA_VIEW);
-        std::string text;
-        for (int i = 0; i < view->LineCount(); ++i)
-            text += view->LineText(i) + "\n";
-        return text;
-    }
-    QString Counters() { return Child<QLineEdit>(IDC_COUNTERS)->text(); }
     bool Checked(int id) { return Child<QCheckBox>(id)->isChecked(); }
 };
 
