@@ -71,15 +71,9 @@ struct TextRun
     QColor color;
 };
 
-class ReceivePathTest : public ::testing::Test
+// A receive path over a fake port and window, with the view, capture and counters it feeds.
+struct ReceiveRig
 {
-protected:
-    void Receive(const std::string& bytes, uint32_t wParam = EV_RXCHAR)
-    {
-        port.waiting += bytes;
-        path.HandleNotification(wParam);
-    }
-
     // The view's text with each line followed by "\n".
     std::string Text()
     {
@@ -87,6 +81,25 @@ protected:
         for (int i = 0; i < view.LineCount(); ++i)
             text += view.LineText(i) + "\n";
         return text;
+    }
+
+    TerminalOptions options;
+    FakePort port;
+    DataView view;
+    DataDisplay display {view, options};
+    CaptureFile capture;
+    ByteCounters counters;
+    FakeWindow window;
+    ReceivePath path {port, display, capture, counters, window, options};
+};
+
+class ReceivePathTest : public ::testing::Test, protected ReceiveRig
+{
+protected:
+    void Receive(const std::string& bytes, uint32_t wParam = EV_RXCHAR)
+    {
+        port.waiting += bytes;
+        path.HandleNotification(wParam);
     }
 
     std::vector<TextRun> Runs()
@@ -104,15 +117,6 @@ protected:
         }
         return runs;
     }
-
-    TerminalOptions options;
-    FakePort port;
-    DataView view;
-    DataDisplay display {view, options};
-    CaptureFile capture;
-    ByteCounters counters;
-    FakeWindow window;
-    ReceivePath path {port, display, capture, counters, window, options};
 };
 
 } // namespace
@@ -243,33 +247,27 @@ ReceptionResult ReceiveWithBudget(
     const std::string& stream, std::chrono::microseconds budget, const TerminalOptions& options)
 {
     TempDir dir;
-    FakePort port;
-    DataView view;
-    DataDisplay display {view, options};
-    CaptureFile capture;
-    ByteCounters counters;
-    FakeWindow window;
-    ReceivePath path {port, display, capture, counters, window, options};
-    path.SetVisitBudget(budget);
-    EXPECT_TRUE(capture.Open(dir.File("rxlog.bin")));
-    display.Timing().Reset(port.firstArrival - std::chrono::milliseconds(5));
+    ReceiveRig rig;
+    rig.options = options;
+    rig.path.SetVisitBudget(budget);
+    EXPECT_TRUE(rig.capture.Open(dir.File("rxlog.bin")));
+    rig.display.Timing().Reset(rig.port.firstArrival - std::chrono::milliseconds(5));
 
-    port.waiting = stream;
-    path.HandleNotification(EV_RXCHAR);
-    path.HandleNotification(EV_RXCHAR);
-    path.HandleNotification(EV_RXCHAR | EV_BREAK);
+    rig.port.waiting = stream;
+    rig.path.HandleNotification(EV_RXCHAR);
+    rig.path.HandleNotification(EV_RXCHAR);
+    rig.path.HandleNotification(EV_RXCHAR | EV_BREAK);
     // Each pass of the event loop runs one visit.
-    while (path.IsReceiving())
+    while (rig.path.IsReceiving())
         QCoreApplication::processEvents();
-    capture.Close();
+    rig.capture.Close();
 
     ReceptionResult result;
-    for (int i = 0; i < view.LineCount(); ++i)
-        result.text += view.LineText(i) + "\n";
-    result.rx = counters.rx;
-    result.tx = counters.tx;
+    result.text = rig.Text();
+    result.rx = rig.counters.rx;
+    result.tx = rig.counters.tx;
     result.captured = ReadFileBytes(dir.File("rxlog.bin"));
-    result.echoed = port.written;
+    result.echoed = rig.port.written;
     return result;
 }
 
