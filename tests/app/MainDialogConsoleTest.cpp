@@ -175,6 +175,9 @@ TEST_F(MainDialogConsole, AReplAtTheFarEndAnswersAndStopsOnCtrlC)
         return QTest::qWaitFor(
             [&] { return ScreenText(screen).find(text) != std::string::npos; }, 10000);
     };
+    // The REPL may have printed its first prompt before the port was open, and that prompt is
+    // gone then; Enter asks for a new one, as a user at a board's console does.
+    QTest::keyClick(console, Qt::Key_Return);
     ASSERT_TRUE(shows(">>>")) << ScreenText(screen);
 
     QTest::keyClicks(console, "print(6*7)");
