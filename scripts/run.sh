@@ -8,6 +8,9 @@ build=${RAVELIN_BUILD_DIR:-$root/build}
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
     echo "run.sh: no display (DISPLAY and WAYLAND_DISPLAY are unset)." >&2
     echo "Start it from a desktop session, or on a virtual display: xvfb-run -a scripts/run.sh" >&2
+    if ! command -v xvfb-run >/dev/null; then
+        echo "(xvfb-run is not installed yet: scripts/setup.sh installs it)" >&2
+    fi
     exit 1
 fi
 
