@@ -330,11 +330,10 @@ void ConsoleScreen::FeedStatusLine(std::string_view text, QRgb color)
 
 std::string ConsoleScreen::PenSequence() const
 {
-    const VTermState* state = state_;
     std::string sequence;
     VTermValue value {};
     const auto flag = [&](VTermAttr attr, const char* parameter) {
-        if (vterm_state_get_penattr(state, attr, &value) && value.boolean)
+        if (vterm_state_get_penattr(state_, attr, &value) && value.boolean)
             sequence += parameter;
     };
     flag(VTERM_ATTR_BOLD, ";1");
@@ -342,11 +341,11 @@ std::string ConsoleScreen::PenSequence() const
     flag(VTERM_ATTR_BLINK, ";5");
     flag(VTERM_ATTR_REVERSE, ";7");
     flag(VTERM_ATTR_STRIKE, ";9");
-    if (vterm_state_get_penattr(state, VTERM_ATTR_UNDERLINE, &value) && value.number != 0)
+    if (vterm_state_get_penattr(state_, VTERM_ATTR_UNDERLINE, &value) && value.number != 0)
         sequence += ";4";
-    if (vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &value))
+    if (vterm_state_get_penattr(state_, VTERM_ATTR_FOREGROUND, &value))
         sequence += ColorParameters(value.color, 30);
-    if (vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &value))
+    if (vterm_state_get_penattr(state_, VTERM_ATTR_BACKGROUND, &value))
         sequence += ColorParameters(value.color, 40);
     return sequence;
 }
