@@ -291,7 +291,8 @@ void MainDialog::OnDelete()
     if (!AskConfirmation(QStringLiteral("Delete current command?")))
         return;
     commands_.commands.Remove(SelectedCommand());
-    UpdateListShowsText();
+    // The lines keep their text-or-hex form: it is worked out again at the next Add, Edit or
+    // load, not here.
     RebuildCommandList();
 }
 

@@ -108,9 +108,10 @@ TEST_F(MainDialogCommands, AddEditDeleteKeepListAndLinesInStep)
     EXPECT_EQ(Lines(), (QStringList {"1. one", "2. three", "3. new"}));
 }
 
-// The list shows command data as text while every command's data is text, whichever command
-// made the difference: deleting the last binary command turns the list to text too.
-TEST_F(MainDialogCommands, DeletingTheLastBinaryCommandShowsTheListAsText)
+// Whether the lines show command data as text is worked out at Add, Edit and load, not at
+// Delete: deleting the last binary command leaves the list in the hex form, and the next Add
+// turns it to text for the rebuild after it.
+TEST_F(MainDialogCommands, DeleteKeepsTheListsFormUntilTheNextAdd)
 {
     const std::string commandFile = dir.File("mixed.tcf");
     WriteFileBytes(commandFile, "CMD=text,41 42\r\nCMD=binary,01\r\n");
@@ -118,6 +119,13 @@ TEST_F(MainDialogCommands, DeletingTheLastBinaryCommandShowsTheListAsText)
         "[Config]\r\nFILE=" + commandFile + "\r\nVIEWHEX=0\r\nVIEWCMDDATA=1\r\n");
     Open();
     EXPECT_EQ(Lines(), (QStringList {"1. text (41 42)", "2. binary (01)"}));
+    List()->setCurrentRow(1);
+    Action(ID_COMMAND_DELETE)->trigger();
+    EXPECT_EQ(Lines(), QStringList {"1. text (41 42)"});
+
+    // The new line takes the form the list had; Add then works out the new one.
+    Add("new", "C");
+    EXPECT_EQ(Lines(), (QStringList {"1. text (41 42)", "2. new (43)"}));
     List()->setCurrentRow(1);
     Action(ID_COMMAND_DELETE)->trigger();
     EXPECT_EQ(Lines(), QStringList {"1. text (AB)"});
