@@ -116,8 +116,8 @@ void TransmitEngine::SendCommand()
         return;
     }
     for (int32_t done = 0; done < static_cast<int32_t>(command->repeat) && !IsRunOver(); ++done) {
-        if (SendTokens(command->tokens.data(), command->count) != 0)
-            return;
+        // A failed repetition has reported its error; the run goes on with the next one.
+        SendTokens(command->tokens.data(), command->count);
         PumpMessages();
         PumpMessages();
     }
@@ -129,8 +129,7 @@ void TransmitEngine::SendAll()
     for (int i = 0; i < host_.Commands().commands.Count() && !IsRunOver(); ++i) {
         const std::shared_ptr<const Command> command = host_.Commands().commands.Share(i);
         host_.SelectCommand(i);
-        if (SendTokens(command->tokens.data(), command->count) != 0)
-            return;
+        SendTokens(command->tokens.data(), command->count);
         PumpMessages();
         const uint32_t blockDelay = host_.Commands().blockDelay;
         if (static_cast<int32_t>(blockDelay) > 0) {
@@ -158,8 +157,7 @@ bool TransmitEngine::SendCommandByNumber(int n)
     }
     // No events are processed here, so nothing can change the command during the run.
     for (int32_t done = 0; done < repeat && !IsRunOver(); ++done) {
-        if (SendTokens(command->tokens.data(), command->count) != 0)
-            break;
+        SendTokens(command->tokens.data(), command->count);
         Wait(1);
     }
     return true;

@@ -54,8 +54,9 @@ public:
 // common terminator, echoes the sequence into the data view, writes it one byte at a time under
 // the write time-out with the character delay, waits at block marks and pauses, and counts it.
 // The engine keeps no state; it waits on the user-interface thread without processing events,
-// and a termination signal ends any wait and any send at once. A run of repetitions or commands
-// ends at its first port error, so that a device that went away gives one error line.
+// and a termination signal ends any wait and any send at once. A port error ends only the
+// sequence it happened in: each failing send reports it, and a run of repetitions or commands
+// goes on with the next.
 class TransmitEngine
 {
 public:
@@ -66,13 +67,13 @@ public:
     // (reported in the data view). A termination signal ends it early, uncounted, with 0.
     uint32_t SendTokens(const CommandToken* tokens, int count);
     // The selected command with its repeat count, events processed between repetitions; the
-    // run ends early at a port error or when the window is closed meanwhile.
+    // run ends early when the window is closed meanwhile.
     void SendCommand();
-    // Every command once, in list order, each selected while it is sent; ends early at a port
-    // error or when the window is closed meanwhile.
+    // Every command once, in list order, each selected while it is sent; ends early when the
+    // window is closed meanwhile.
     void SendAll();
-    // The hot keys: command n (1 to 13, counted from 1) with its repeat count, ended early by a
-    // port error. True when a command was found (also when a negative repeat sent nothing).
+    // The hot keys: command n (1 to 13, counted from 1) with its repeat count. True when a
+    // command was found (also when a negative repeat sent nothing).
     bool SendCommandByNumber(int n);
     // The command line, read as text (plus a carriage return) or in the hex form.
     void SendCommandLine();

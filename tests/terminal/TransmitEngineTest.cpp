@@ -3,6 +3,7 @@
 #include "commands/CommandFile.h"
 #include "controls/TerminationSignal.h"
 #include "serial/ComPort.h"
+#include "serial/platform/VirtualDevice.h"
 #include "settings/TerminalOptions.h"
 #include "terminal/DataDisplay.h"
 #include "tests/support/MessageRecorder.h"
@@ -192,48 +193,58 @@ TEST_F(TransmitEngineTest, FailedWriteStopsTheSequenceReportsAndDoesNotCount)
     EXPECT_EQ(host.appended.back().first, "41 42\n");
 }
 
-TEST_F(TransmitEngineTest, ARunEndsAtItsFirstPortErrorWithOneErrorLine)
+// Each failing repetition or command reports its own error, and the run goes on with the next.
+TEST_F(TransmitEngineTest, ARunGoesOnAfterAPortError)
 {
-    // The device goes away in the middle of the second command of a long run: a closed pty
-    // master, or a port that was never open.
+    const auto send = [](TransmitEngine& e) { e.SendCommand(); };
+    const auto sendAll = [](TransmitEngine& e) { e.SendAll(); };
+    const auto hotKey = [](TransmitEngine& e) { e.SendCommandByNumber(1); };
     struct Case
     {
         const char* name;
         std::function<void(TransmitEngine&)> run;
-        bool portOpen;
-        int writes;
+        bool portOpen; // on a null modem that holds CTS low during the second write of 41 42
+        std::vector<uint32_t> errors;
+        Bytes received;
         uint32_t tx;
     };
+    const Bytes twice = {0x41, 0x42, 0x41, 0x42};
     const Case cases[] = {
-        {"Send, repeated", [](TransmitEngine& e) { e.SendCommand(); }, true, 4, 2},
-        {"Send All", [](TransmitEngine& e) { e.SendAll(); }, true, 4, 2},
-        {"hot key, repeated", [](TransmitEngine& e) { e.SendCommandByNumber(1); }, true, 4, 2},
-        {"Send, port never open", [](TransmitEngine& e) { e.SendCommand(); }, false, 1, 0},
+        {"Send, port never open", send, false, {6, 6, 6}, {}, 0},
+        {"Send All, port never open", sendAll, false, {6, 6, 6}, {}, 0},
+        {"hot key, port never open", hotKey, false, {6, 6, 6}, {}, 0},
+        {"Send, a time-out", send, true, {ERROR_TIMEOUT}, twice, 4},
+        {"Send All, a time-out", sendAll, true, {ERROR_TIMEOUT}, twice, 4},
+        {"hot key, a time-out", hotKey, true, {ERROR_TIMEOUT}, twice, 4},
     };
+    options.txTimeout = 20;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Pty pty;
-        ASSERT_TRUE(pty.IsValid());
+        auto modem = VirtualNullModem::Create("transmit-timeout");
+        ASSERT_TRUE(modem);
         CComPort port;
         if (c.portOpen) {
-            ASSERT_EQ(port.Open(pty.SlavePath(), 2048, 2048), 0u);
+            ASSERT_EQ(port.Open(modem->Path(), 2048, 2048), 0u);
+            ASSERT_EQ(port.SetHandshaking(1), 0u);
+            modem->SetCts(true);
         }
         FakeHost fresh;
         TransmitEngine sender(fresh, options);
         fresh.port = &port;
-        for (int i = 0; i < 3; ++i)
-            fresh.set.commands.Append(MakeCommand({0x41, 0x42}, 1000000));
+        // Three sends of 41 42: one command repeated three times, or three commands.
+        fresh.set.commands.Append(MakeCommand({0x41, 0x42}, 3));
+        fresh.set.commands.Append(MakeCommand({0x41, 0x42}));
+        fresh.set.commands.Append(MakeCommand({0x41, 0x42}));
         fresh.selected = 0;
-        fresh.onWrite = [&pty](int write) {
-            if (write == 4)
-                pty.CloseMaster();
+        fresh.onWrite = [&modem](int write) {
+            if (write == 3 || write == 4)
+                modem->SetCts(write == 4);
         };
 
         c.run(sender);
 
-        EXPECT_EQ(fresh.writes, c.writes);
-        ASSERT_EQ(fresh.errors.size(), 1u);
-        EXPECT_NE(fresh.errors[0], 0u);
+        EXPECT_EQ(fresh.errors, c.errors);
+        EXPECT_EQ(modem->TakeBytes(), c.received);
         EXPECT_EQ(fresh.tx, c.tx);
     }
 }
