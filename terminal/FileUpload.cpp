@@ -79,6 +79,7 @@ void UploadFile(const std::string& path, const UploadTarget& target)
     uint32_t markPosition = 0;
     uint32_t position = 0;
     uint32_t remaining = length;
+    uint32_t result = 0;
     bool readShort = false;
     while (remaining > 0 && !IsTerminationRequested()) {
         const uint32_t wanted = std::min(blockSize, remaining);
@@ -90,16 +91,17 @@ void UploadFile(const std::string& path, const UploadTarget& target)
             if (n == 0)
                 break;
         }
-        uint32_t written = 0;
-        const uint32_t result = target.port.Write(block.data(), n, &written, nullptr, timeoutMs);
-        // Counted as soon as the port took it, so that a cancelled upload's last block is
-        // counted too, and a failed one as far as it went.
-        target.counters.tx += written;
-        // A failed block ends the upload: a device that went away or stopped taking data would
-        // otherwise have the rest of the file thrown at it, block by block.
+        result = target.port.Write(block.data(), n, nullptr, nullptr, timeoutMs);
+        // Counted as soon as it was handed to the port, failed or not, so that a cancelled
+        // upload's last block is counted too.
+        target.counters.tx += n;
+        // A failed block is reported in the window and not repeated; the upload goes on unless
+        // the user cancels.
         if (result != 0) {
-            target.display.ReportPortError(result, target.port.GetErrorText(result));
-            break;
+            progress.SetText(QString::asprintf(
+                "Position: %u. Error %u %s", position, result, target.port.GetErrorText(result)));
+            if (progress.CheckCancelButton())
+                break;
         }
         position += n;
         if (position % progressStep == 0) {
@@ -113,8 +115,10 @@ void UploadFile(const std::string& path, const UploadTarget& target)
         const Clock::time_point now = Clock::now();
         const std::chrono::duration<double> sinceMark = now - mark;
         if (sinceMark > std::chrono::seconds(1)) {
-            progress.SetText(QString::asprintf("Transfer Speed: %u b/s",
-                static_cast<uint32_t>((position - markPosition) / sinceMark.count())));
+            // An error report stays in view until a block goes through.
+            if (result == 0)
+                progress.SetText(QString::asprintf("Transfer Speed: %u b/s",
+                    static_cast<uint32_t>((position - markPosition) / sinceMark.count())));
             mark = now;
             markPosition = position;
         }

@@ -29,9 +29,9 @@ std::optional<std::string> ChooseUploadFile(QWidget* parent);
 
 // Sends the whole file at path to the port in blocks of the transfer options' block size, each
 // written under the write time-out and followed by the block delay, while the "Progress" window
-// shows the transfer speed. Runs on the user-interface thread and processes events at each
-// progress step; returns when the file is sent, the user cancelled, a block failed (reported as
-// one port error line in the data view) or the program is asked to end (TerminationSignal.h).
-// Files that cannot be opened, are not regular files or are larger than 4 GiB - 1 are refused
-// with a message; an empty file is not sent.
+// shows the transfer speed and write errors. Runs on the user-interface thread and processes
+// events at each progress step; returns when the file is sent, the user cancelled or the program
+// is asked to end (TerminationSignal.h). A failed block is reported in the window, counted as
+// sent and not repeated. Files that cannot be opened, are not regular files or are larger than
+// 4 GiB - 1 are refused with a message; an empty file is not sent.
 void UploadFile(const std::string& path, const UploadTarget& target);

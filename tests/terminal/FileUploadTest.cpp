@@ -234,21 +234,24 @@ TEST_F(FileUploadTest, BlockSizeAndProgressSteps)
     }
 }
 
-TEST_F(FileUploadTest, AFailedBlockEndsTheUploadWithOneErrorLine)
+// A block that fails is reported in the progress window, counted as sent and not repeated; the
+// upload runs to the end of the file.
+TEST_F(FileUploadTest, FailedBlocksAreReportedCountedAndNotRepeated)
 {
     struct Case
     {
         const char* name;
         std::optional<uint32_t> result; // nothing: the real port
         bool ptyClosedAtThirdWrite; // the port is open on a pty whose far end then goes away
-        size_t writes;
-        uint32_t tx;
-        QString line;
+        QStringList messages; // at each write, beginning with the report of the block before
     };
     const Case cases[] = {
-        {"port never open", std::nullopt, false, 1, 0, "Serial port error 6"},
-        {"time-out", 1460u, false, 1, 0, "Serial port error 1460"},
-        {"device gone", std::nullopt, true, 3, 512, "Serial port error "},
+        {"port never open", std::nullopt, false,
+            {"", "Position: 0. Error 6 ", "Position: 256. Error 6 ", "Position: 512. Error 6 "}},
+        {"time-out", 1460u, false,
+            {"", "Position: 0. Error 1460 Timeout", "Position: 256. Error 1460 Timeout",
+                "Position: 512. Error 1460 Timeout"}},
+        {"device gone", std::nullopt, true, {"", "", "", "Position: 512. Error "}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,20 +267,23 @@ TEST_F(FileUploadTest, AFailedBlockEndsTheUploadWithOneErrorLine)
                 pty.CloseMaster();
         };
         port.sizes.clear();
+        port.messages.clear();
         counters.tx = 0;
         window.shown = 0;
-        view.SetText("");
         port.result = c.result;
 
-        Upload(MakeFile(100000));
+        Upload(MakeFile(1000));
         port.Close();
 
-        EXPECT_EQ(port.sizes.size(), c.writes);
-        EXPECT_EQ(counters.tx, c.tx);
+        EXPECT_EQ(port.sizes, (Sizes {256, 256, 256, 232}));
+        ASSERT_EQ(port.messages.size(), c.messages.size());
+        for (qsizetype i = 0; i < c.messages.size(); ++i) {
+            const std::string message = port.messages[i].toStdString();
+            EXPECT_EQ(message.rfind(c.messages[i].toStdString(), 0), 0u) << i << ": " << message;
+        }
+        EXPECT_EQ(counters.tx, 1000u);
         view.Flush();
-        const QStringList lines = view.toPlainText().split('\n', Qt::SkipEmptyParts);
-        ASSERT_EQ(lines.size(), 1) << view.toPlainText().toStdString();
-        EXPECT_TRUE(lines[0].startsWith(c.line)) << lines[0].toStdString();
+        EXPECT_EQ(view.toPlainText(), QString()) << "errors go to the progress window";
         EXPECT_EQ(window.shown, 1);
         EXPECT_TRUE(owner.isEnabled());
         EXPECT_EQ(FindProgress(), nullptr);
