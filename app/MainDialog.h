@@ -108,7 +108,7 @@ public:
     void AppendText(const char* text, COLORREF color) override;
     void AppendLineFeed() override;
     void ReportPortError(uint32_t code) override;
-    void ResetTiming() override;
+    void Transmitted(std::chrono::steady_clock::time_point start) override;
     void CountTransmitted(uint32_t bytes) override;
     int CommandListLines() const override;
     int SelectedCommand() const override;

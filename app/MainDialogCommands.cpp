@@ -341,9 +341,9 @@ void MainDialog::ReportPortError(uint32_t code)
     display_->ReportPortError(code, port_.GetErrorText(code));
 }
 
-void MainDialog::ResetTiming()
+void MainDialog::Transmitted(std::chrono::steady_clock::time_point start)
 {
-    display_->Timing().Reset();
+    display_->Timing().Transmitted(start);
 }
 
 void MainDialog::CountTransmitted(uint32_t bytes)

@@ -1,5 +1,6 @@
 #include "terminal/ElapsedTime.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -7,22 +8,60 @@ ElapsedTime::ElapsedTime()
     : reference_(Clock::now())
 { }
 
+namespace {
+
+constexpr unsigned kRelative = 1;
+constexpr unsigned kFromTx = 3;
+
+} // namespace
+
 void ElapsedTime::Reset(Clock::time_point to)
 {
     reference_ = to;
+    transmissions_.clear();
+}
+
+void ElapsedTime::Transmitted(Clock::time_point start, Clock::time_point end)
+{
+    if (transmissions_.empty())
+        beforeTransmissions_ = reference_;
+    transmissions_.push_back({start, end});
+    if (transmissions_.size() > kTransmissionsKept) {
+        beforeTransmissions_ = transmissions_.front().end;
+        transmissions_.pop_front();
+    }
+    reference_ = end;
 }
 
 const std::string& ElapsedTime::Text(unsigned mode, Clock::time_point when)
 {
     static const std::string empty;
-    if (mode > 3)
+    if (mode > kFromTx)
         return text_;
     if (mode == 0)
         return empty;
+    if (mode == kFromTx) {
+        // Data that arrived during or before a send is read after it: measured from the
+        // reference of then, never negative.
+        Format(std::max(when - TransmissionBefore(when), Clock::duration::zero()));
+        return text_;
+    }
     Format(when - reference_);
-    if (mode == 1)
+    if (mode == kRelative)
         reference_ = when;
     return text_;
+}
+
+ElapsedTime::Clock::time_point ElapsedTime::TransmissionBefore(Clock::time_point when) const
+{
+    if (transmissions_.empty())
+        return reference_;
+    // Received data is stamped soon after it came: the newest sends are looked at first.
+    for (auto it = transmissions_.rbegin(); it != transmissions_.rend(); ++it) {
+        if (it->start <= when)
+            return when < it->end ? it->start : it->end;
+    }
+    return beforeTransmissions_;
 }
 
 void ElapsedTime::Format(Clock::duration elapsed)

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <string>
 
 // The timing reference of the data view's elapsed-time stamps ("Measure delays"): received
-// chunks are stamped with the seconds since the reference, which Clear, Stop/Run and the
-// transmit path reset. Used on the user-interface thread only.
+// chunks are stamped with the seconds since the reference, which Clear, Stop/Run and the upload
+// reset. "From Tx" stamps measure from the last transmission before the data arrived, so the
+// sends of the transmit path are kept with their start and end. Used on the user-interface
+// thread only.
 class ElapsedTime
 {
 public:
@@ -16,21 +19,38 @@ public:
 
     ElapsedTime();
 
-    // Sets the reference to now, or to the time given.
+    // Sets the reference to now, or to the time given, and forgets the transmissions.
     void Reset(Clock::time_point to = Clock::now());
+    // A send that ran from start to end: the reference becomes end. A "From Tx" stamp of data
+    // that arrived after it measures from end, of data that arrived while it ran from start.
+    void Transmitted(Clock::time_point start, Clock::time_point end = Clock::now());
 
     // The stamp for the measure-delays mode (0 off, 1 relative, 2 absolute, 3 from Tx):
     // " [%f]\n" with the seconds since the reference; mode 1 also moves the reference to now.
     // Mode 0 gives the empty text; any other mode gives the last stamp unchanged.
     const std::string& Text(unsigned mode) { return Text(mode, Clock::now()); }
     // The same for something that happened at when rather than now (received bytes are stamped
-    // with their arrival); a time before the reference gives a negative stamp.
+    // with their arrival). In modes 1 and 2 a time before the reference gives a negative stamp;
+    // a "From Tx" stamp is never negative.
     const std::string& Text(unsigned mode, Clock::time_point when);
 
 private:
+    struct Transmission
+    {
+        Clock::time_point start;
+        Clock::time_point end;
+    };
+    // The last sends kept for "From Tx" stamps; data that arrived before the oldest of them
+    // measures from what the reference was before it.
+    static constexpr std::size_t kTransmissionsKept = 64;
+
+    // Where a "From Tx" stamp of something that happened at when measures from.
+    Clock::time_point TransmissionBefore(Clock::time_point when) const;
     // Puts " [%f]\n" with elapsed in seconds into text_.
     void Format(Clock::duration elapsed);
 
     Clock::time_point reference_;
+    std::deque<Transmission> transmissions_; // oldest first
+    Clock::time_point beforeTransmissions_; // the reference before the oldest one kept
     std::string text_;
 };

@@ -19,6 +19,8 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // The command line sent as text keeps at most this many characters.
 constexpr size_t kCommandLineTextLength = 1023;
 constexpr uint8_t kCarriageReturn = 13;
@@ -70,6 +72,7 @@ uint32_t TransmitEngine::SendTokens(const CommandToken* tokens, int count)
     echo += '\n';
     host_.AppendText(echo.c_str(), kTransmittedColor);
 
+    const Clock::time_point start = Clock::now();
     uint32_t error = 0;
     int done = 0;
     for (; done < n && error == 0 && !IsTerminationRequested(); ++done) {
@@ -85,7 +88,7 @@ uint32_t TransmitEngine::SendTokens(const CommandToken* tokens, int count)
         }
     }
     if (options.measureDelays == kMeasureFromTx)
-        host_.ResetTiming();
+        host_.Transmitted(start);
     if (error != 0) {
         host_.ReportPortError(error);
         return error;
@@ -203,6 +206,7 @@ uint32_t TransmitEngine::SendTypedText(std::string_view bytes)
 uint32_t TransmitEngine::SendTypedByte(uint8_t c)
 {
     const TerminalOptions& options = options_;
+    const Clock::time_point start = Clock::now();
     const uint32_t error = host_.WriteByte(c, options.txTimeout);
     if (options.showTxData) {
         std::array<char, 4> text {};
@@ -219,7 +223,7 @@ uint32_t TransmitEngine::SendTypedByte(uint8_t c)
     else
         host_.CountTransmitted(1);
     if (options.measureDelays == kMeasureFromTx)
-        host_.ResetTiming();
+        host_.Transmitted(start);
     return error;
 }
 

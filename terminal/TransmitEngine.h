@@ -3,6 +3,7 @@
 #include "commands/Codec.h"
 #include "controls/DataView.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,8 +31,8 @@ public:
     virtual void AppendLineFeed() = 0;
     // The status line of a failed port operation.
     virtual void ReportPortError(uint32_t code) = 0;
-    // Sets the reference of the elapsed-time stamps to now.
-    virtual void ResetTiming() = 0;
+    // A send ran from start until now: "From Tx" time stamps measure from it.
+    virtual void Transmitted(std::chrono::steady_clock::time_point start) = 0;
     // Adds bytes to the transmitted-byte counter; ShowCounters refreshes the display.
     virtual void CountTransmitted(uint32_t bytes) = 0;
     virtual void ShowCounters() = 0;

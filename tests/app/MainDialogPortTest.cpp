@@ -314,6 +314,66 @@ TEST_F(MainDialogPortTest, PtyClosedDuringReceptionClosesThePortWithOneStatusLin
     EXPECT_EQ(messages.boxes.back(), "Open Port, please!");
 }
 
+// "From Tx" stamps measure from the send before the data came: an echo that came while the send
+// ran from its start, a reply after it from its end; none is negative.
+TEST_F(MainDialogPortTest, FromTxStampsMeasureFromTheSendTheDataCameDuringOrAfter)
+{
+    using Clock = std::chrono::steady_clock;
+    auto modem = VirtualNullModem::Create("window-from-tx");
+    ASSERT_TRUE(modem);
+    MapPort("COM5", modem->Path(), "VIEWHEX=0\nVIEWRXTX=0\n");
+    MainDialog& window = Open();
+    ASSERT_TRUE(window.Port().IsOpen());
+    window.ViewAndTransferOptions().measureDelays = 3;
+
+    // The far end echoes the first byte while the command's pause runs.
+    Clock::time_point echoed;
+    std::thread farEnd([&] {
+        if (modem->WaitForBytes(1, std::chrono::seconds(60))) {
+            modem->Send("e");
+            echoed = Clock::now();
+        }
+    });
+    Child<QLineEdit>(IDC_COMMAND_LINE)->setText("41 P1000 42");
+    const Clock::time_point clicked = Clock::now();
+    Child<QPushButton>(IDC_SEND_LINE)->click(); // returns when the send is over
+    const Clock::time_point sent = Clock::now();
+    farEnd.join();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.Counters().rx == 1; })) << "the echo";
+    // The reply 200 ms after the send.
+    std::this_thread::sleep_until(sent + std::chrono::milliseconds(200));
+    const Clock::time_point replying = Clock::now();
+    modem->Send("r");
+    const Clock::time_point replied = Clock::now();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.Counters().rx == 2; }));
+    const std::vector<VirtualNullModem::Chunk> chunks = modem->TakeChunks();
+    ASSERT_EQ(chunks.size(), 2u);
+
+    const std::string text = ViewText();
+    const auto stamp = [&text](const char* data) {
+        double seconds = -1;
+        const size_t at = text.find(std::string(data) + " [");
+        EXPECT_NE(at, std::string::npos) << data << " in " << text;
+        if (at != std::string::npos) {
+            EXPECT_EQ(std::sscanf(text.c_str() + at + 1, " [%lf]", &seconds), 1) << text;
+        }
+        return seconds;
+    };
+    const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    constexpr double kPrinted = 1e-6; // six decimals
+    const double echo = stamp("e");
+    EXPECT_GE(echo, 0.0);
+    // From the start, which came after the click, when the echo came before the last byte left.
+    if (echoed < chunks[1].when) {
+        EXPECT_LE(echo, seconds(echoed - clicked) + kPrinted);
+    }
+    // From the end, which came after the last byte left and before the click returned.
+    const double reply = stamp("r");
+    EXPECT_GE(reply, seconds(replying - sent) - kPrinted);
+    EXPECT_GE(reply, 0.2 - kPrinted);
+    EXPECT_LE(reply, seconds(replied - chunks[1].when) + kPrinted);
+}
+
 TEST_F(MainDialogPortTest, TerminationSignalDuringALongPauseClosesTheWindowAndSavesSettings)
 {
     Pty pty;

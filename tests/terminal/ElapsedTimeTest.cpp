@@ -36,6 +36,39 @@ TEST(ElapsedTime, RelativeMeasuresFromThePreviousStampAbsoluteFromTheReset)
     EXPECT_EQ(timing.Text(3, start + 2s), " [0.000000]\n");
 }
 
+// "From Tx" measures from the last send before the data arrived: from its end, or from its start
+// when the data came while it ran (an echo read after the send), never below zero.
+TEST(ElapsedTime, FromTxMeasuresFromTheSendBeforeTheArrival)
+{
+    ElapsedTime timing;
+    const ElapsedTime::Clock::time_point start = ElapsedTime::Clock::now();
+    timing.Reset(start);
+    timing.Transmitted(start + 1s, start + 3s);
+    timing.Transmitted(start + 4s, start + 4500ms);
+    const struct
+    {
+        const char* name;
+        ElapsedTime::Clock::duration arrival;
+        const char* stamp;
+    } cases[] = {
+        {"after the last send", 4700ms, " [0.200000]\n"},
+        {"during the last send", 4100ms, " [0.100000]\n"},
+        {"between the sends", 3200ms, " [0.200000]\n"},
+        {"during the first send", 1200ms, " [0.200000]\n"},
+        {"before the sends", 500ms, " [0.500000]\n"},
+        {"before the reset", -100ms, " [0.000000]\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(timing.Text(3, start + c.arrival), c.stamp) << c.name;
+    // Absolute counts from the end of the last send, the reference it left.
+    EXPECT_EQ(timing.Text(2, start + 5s), " [0.500000]\n");
+
+    // A reset forgets the sends.
+    timing.Reset(start + 10s);
+    EXPECT_EQ(timing.Text(3, start + 10200ms), " [0.200000]\n");
+    EXPECT_EQ(timing.Text(3, start + 4100ms), " [0.000000]\n");
+}
+
 TEST(ElapsedTime, ResetAndTextWithoutATimeTakeNow)
 {
     ElapsedTime timing;

@@ -61,7 +61,10 @@ public:
     }
     void AppendLineFeed() override { appended.emplace_back("\n", kNoColor); }
     void ReportPortError(uint32_t code) override { errors.push_back(code); }
-    void ResetTiming() override { ++timingResets; }
+    void Transmitted(Clock::time_point start) override
+    {
+        transmissions.push_back({start, Clock::now()});
+    }
     void CountTransmitted(uint32_t bytes) override { tx += bytes; }
     void ShowCounters() override { shownTx.push_back(tx); }
     const CommandSet& Commands() override { return set; }
@@ -90,7 +93,7 @@ public:
     std::vector<uint32_t> errors;
     std::vector<uint32_t> shownTx;
     uint32_t tx = 0;
-    int timingResets = 0;
+    std::vector<std::pair<Clock::time_point, Clock::time_point>> transmissions; // start, end
     int breaks = 0;
 };
 
@@ -153,6 +156,8 @@ TEST_F(TransmitEngineTest, WithoutLabelsOnlyTheEchoIsShown)
 TEST_F(TransmitEngineTest, BlockMarksPausesAndCharacterDelaysWaitAtLeastTheirTime)
 {
     // 01 . P200 02 with a block delay of 50: 50 at the mark, 200 of pause, 50 after the end.
+    // "From Tx" stamps see the send from its first byte to the end of its pause.
+    options.measureDelays = 3;
     host.set.blockDelay = 50;
     const CommandToken data[] = {0x01, kBlockMark, PauseToken(200), 0x02};
     Clock::time_point start = Clock::now();
@@ -160,6 +165,10 @@ TEST_F(TransmitEngineTest, BlockMarksPausesAndCharacterDelaysWaitAtLeastTheirTim
     EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(300));
     EXPECT_EQ(host.written, (Bytes {0x01, 0x02}));
     EXPECT_EQ(host.tx, 4u);
+    ASSERT_EQ(host.transmissions.size(), 1u);
+    EXPECT_GE(host.transmissions[0].first, start);
+    EXPECT_GE(
+        host.transmissions[0].second - host.transmissions[0].first, std::chrono::milliseconds(250));
 
     host.set.blockDelay = 0;
     host.set.charDelay = 40;
@@ -188,7 +197,7 @@ TEST_F(TransmitEngineTest, FailedWriteStopsTheSequenceReportsAndDoesNotCount)
     EXPECT_EQ(host.errors, std::vector<uint32_t> {6});
     EXPECT_EQ(host.tx, 0u);
     EXPECT_TRUE(host.shownTx.empty());
-    EXPECT_EQ(host.timingResets, 1);
+    EXPECT_EQ(host.transmissions.size(), 1u);
     // The echo was made before the writes.
     EXPECT_EQ(host.appended.back().first, "41 42\n");
 }
@@ -438,7 +447,7 @@ TEST_F(TransmitEngineTest, TypedCharactersAreWrittenEchoedAndCounted)
         EXPECT_EQ(fresh.written, Bytes(c.tx, c.c)) << int(c.c);
         // No terminator, no label, and the counter display is left alone.
         EXPECT_TRUE(fresh.shownTx.empty());
-        EXPECT_EQ(fresh.timingResets, c.tx == 1 ? 1 : 0);
+        EXPECT_EQ(fresh.transmissions.size(), c.tx == 1 ? 1u : 0u);
     }
 }
 
