@@ -140,20 +140,6 @@ const MenuSpec kMenuBar[] = {
         }},
 };
 
-// One port notification, carried from the listener thread into the window's queue.
-class PortNotification : public QEvent
-{
-public:
-    PortNotification(uint32_t message, uint32_t wParam)
-        : QEvent(static_cast<QEvent::Type>(message))
-        , wParam_(wParam)
-    { }
-    uint32_t WParam() const { return wParam_; }
-
-private:
-    uint32_t wParam_;
-};
-
 // The kinds of control of the window's template.
 enum class ControlKind {
     Button, // Enter never presses a button of this window

@@ -52,8 +52,9 @@ void MainDialog::CheckPortGone(bool lookAtNode)
         return;
     if (!port_.IsDeviceGone() && !(lookAtNode && port_.Probe(openedDevice_) == 1))
         return;
-    // What arrived before the device went is still in the port's queue: it is shown first.
-    receive_->HandleNotification(EV_RXCHAR);
+    // What arrived before the device went is still in the port's queue: it is shown and
+    // captured first, also when a reception is under way in visits.
+    receive_->Drain();
     LostPort lost;
     lost.device = openedDevice_;
     lost.byId = openedById_;

@@ -45,6 +45,16 @@ void ReceivePath::HandleNotification(uint32_t wParam)
         HandleWaiting(Clock::now() + budget_);
 }
 
+void ReceivePath::Drain()
+{
+    const Clock::time_point never = Clock::time_point::max();
+    // Behind the notifications that wait: what the port holds at their end is read too.
+    waiting_.push_back(EV_RXCHAR);
+    if (receiving_)
+        Read(never);
+    HandleWaiting(never);
+}
+
 void ReceivePath::HandleWaiting(Clock::time_point deadline)
 {
     while (!receiving_ && !waiting_.empty()) {
@@ -125,6 +135,8 @@ void ReceivePath::Read(Clock::time_point deadline)
 
 void ReceivePath::Continue()
 {
+    if (!receiving_)
+        return; // Drain ended the reception this continuation was posted for
     const Clock::time_point deadline = Clock::now() + budget_;
     Read(deadline);
     HandleWaiting(deadline);

@@ -62,6 +62,10 @@ public:
 
     // Handles one notification, its wParam packed as serial/PostTarget.h says.
     void HandleNotification(uint32_t wParam);
+    // Before the port is closed: finishes the reception under way and the notifications behind
+    // it, and reads whatever else the port holds, all in this call, so that every byte read
+    // from the device is shown, captured and counted.
+    void Drain();
 
 private:
     // Handles waiting notifications in order until one starts a reception that must continue.

@@ -1,3 +1,4 @@
+#include "app/EventRegistry.h"
 #include "app/MainDialog.h"
 #include "app/TerminationRequest.h"
 
@@ -312,6 +313,62 @@ TEST_F(MainDialogPortTest, PtyClosedDuringReceptionClosesThePortWithOneStatusLin
     EXPECT_FALSE(QTest::qWaitFor([&] { return window.Port().IsOpen(); }, 1500)) << next.SlavePath();
     QTest::mouseClick(Child<QLabel>(IDC_BAUD_LABEL), Qt::LeftButton);
     EXPECT_EQ(messages.boxes.back(), "Open Port, please!");
+}
+
+namespace {
+
+// Holds back a window's port notifications, noting whether one reported the event character.
+class NotificationHold : public QObject
+{
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != static_cast<QEvent::Type>(DefaultComMessage()))
+            return false;
+        if (static_cast<PortNotification*>(event)->WParam() & EV_RXFLAG)
+            eventChar = true;
+        return true;
+    }
+    bool eventChar = false;
+};
+
+} // namespace
+
+// Everything the driver read before the device went reaches the view and the capture file, also
+// when far more is waiting than one visit of the receive path reads; then the loss line follows.
+TEST_F(MainDialogPortTest, BytesReadBeforeTheDeviceWentAreShownAndCaptured)
+{
+    Pty pty;
+    ASSERT_TRUE(pty.IsValid());
+    MapPort("COM2", pty.SlavePath(), "VIEWHEX=0\nVIEWRXTX=0\n");
+    MainDialog& window = Open();
+    ASSERT_TRUE(window.Port().IsOpen());
+    Action(ID_DATA_STORE_RX)->trigger();
+    ASSERT_EQ(window.Port().SetEventChar('#', true), 0u);
+
+    // A flood ended by the event character. The window reads none of it before the far end
+    // closes: its notifications are held back until the driver has taken the last byte from the
+    // kernel, whose buffer the hang-up would empty.
+    std::string flood;
+    for (int line = 0; flood.size() < 2'000'000; ++line)
+        flood += "line " + std::to_string(line) + " of the flood\n";
+    flood += "end#";
+    NotificationHold hold;
+    window.installEventFilter(&hold);
+    ASSERT_TRUE(pty.Send(flood));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hold.eventChar; }, 60000)) << "the event character";
+    window.removeEventFilter(&hold);
+    pty.CloseMaster();
+    window.PostComMessage(DefaultComMessage(), EV_RXCHAR, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Port().IsOpen(); }, 60000));
+
+    EXPECT_EQ(window.Counters().rx, flood.size());
+    const std::string captured = ReadFileBytes(files.captureFile);
+    EXPECT_TRUE(captured == flood)
+        << "the capture holds " << captured.size() << " bytes of " << flood.size();
+    const std::string text = ViewText();
+    const std::string loss = "end#COM2: device " + pty.SlavePath() + " is gone";
+    EXPECT_NE(text.find(loss), std::string::npos) << text.substr(text.size() - 300);
 }
 
 // "From Tx" stamps measure from the send before the data came: an echo that came while the send
