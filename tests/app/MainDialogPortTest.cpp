@@ -455,6 +455,38 @@ TEST_F(MainDialogPortTest, ReconnectRestoresEveryPortSetting)
     EXPECT_EQ(count, 2u);
 }
 
+// The getters answer -1 from a port whose device has gone, until the window has closed it: the
+// baud label keeps the last rate then, and while reconnects fail, until the port is back.
+TEST_F(MainDialogPortTest, BaudLabelKeepsTheLastRateWhileThePortCannotBeRead)
+{
+    auto modem = VirtualNullModem::Create("window-baud-label");
+    ASSERT_TRUE(modem);
+    MapPort("COM4", modem->Path());
+    MainDialog& window = Open();
+    ASSERT_EQ(window.Port().SetLineParameters(57600, 8, NOPARITY, ONESTOPBIT), 0u);
+    window.ShowBaudRate();
+    ASSERT_EQ(Label(IDC_BAUD_LABEL), "57600");
+
+    modem->HangUp(); // seen by the window only when its event loop runs
+    ASSERT_EQ(window.Port().GetBaudRate(), -1);
+    window.ShowBaudRate();
+    EXPECT_EQ(Label(IDC_BAUD_LABEL), "57600");
+
+    // Back, but held by another port: the reconnect fails until it is let go.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Label(IDC_COM_LABEL) == "-"; }));
+    modem.reset();
+    modem = VirtualNullModem::Create("window-baud-label");
+    ASSERT_TRUE(modem);
+    CComPort holder;
+    ASSERT_EQ(holder.Open(modem->Path(), 2048, 2048), 0u);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return ViewText().find("is back but cannot be opened") != std::string::npos; }));
+    EXPECT_EQ(Label(IDC_BAUD_LABEL), "57600");
+    holder.Close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Label(IDC_COM_LABEL) == "COM4"; }));
+    EXPECT_EQ(Label(IDC_BAUD_LABEL), "57600");
+}
+
 // A pty behind a link in a folder of the test: a new pty takes the old path by a new link.
 TEST_F(MainDialogPortTest, ReconnectWaitsForTheOptionAndForAFreeDevice)
 {
