@@ -695,9 +695,15 @@ void MainDialog::UpdateHandshakeControls()
 
 void MainDialog::ShowBaudRate()
 {
-    baudLabel_->setText(port_.IsOpen() ? QString::number(
-                            static_cast<unsigned long>(static_cast<uint32_t>(port_.GetBaudRate())))
-                                       : QString());
+    if (!port_.IsOpen()) {
+        baudLabel_->clear();
+        return;
+    }
+    // A port whose device has gone, before the window has closed it, or that a failed open left
+    // behind, cannot be read (-1): the label keeps the last rate it showed.
+    const int32_t rate = port_.GetBaudRate();
+    if (rate >= 0)
+        baudLabel_->setText(QString::number(static_cast<uint32_t>(rate)));
 }
 
 void MainDialog::ShowPortName(const std::string& text)

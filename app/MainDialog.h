@@ -77,7 +77,8 @@ public:
     void ApplyRts();
     // RTS box and CTS indicator disabled with hardware handshaking.
     void UpdateHandshakeControls();
-    // The port's baud rate in the baud label, empty when no port is open.
+    // The port's baud rate in the baud label, empty when no port is open; kept as it is when the
+    // open port's rate cannot be read.
     void ShowBaudRate();
     // The COM label's text.
     void ShowPortName(const std::string& text);

@@ -1,6 +1,8 @@
 #include "app/TerminationRequest.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QWidget>
 
@@ -30,11 +32,23 @@ void TerminationRequest::OnSignal()
 
 void TerminationRequest::CloseAll()
 {
-    while (QWidget* modal = QApplication::activeModalWidget()) {
-        if (modal == &window_ || !modal->close())
+    // Every modal box and dialog ends first, as if cancelled. The code that opened one goes on
+    // when its own event loop returns (the window's start-up step, for the open error), so the
+    // window closes on a later try, from the event loop that runs it, and not from under that
+    // code. A box that code opens meanwhile is closed by that try.
+    bool modalEnded = false;
+    while (QPointer<QWidget> modal = QApplication::activeModalWidget()) {
+        if (modal == &window_)
             break;
+        modalEnded = true;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        if (modal && modal->isVisible())
+            break; // it refused: the next try asks again
     }
-    if (window_.close())
+    if (!modalEnded && window_.close())
         retry_.stop();
     else
         retry_.start();

@@ -2,6 +2,7 @@
 
 #include "serial/SystemRoots.h"
 #include "serial/platform/VirtualDeviceNames.h"
+#include "settings/Settings.h"
 
 #include <map>
 #include <optional>
@@ -16,7 +17,7 @@ class DeviceMap
 {
 public:
     static constexpr unsigned kFirstPort = 1;
-    static constexpr unsigned kLastPort = 20;
+    static constexpr unsigned kLastPort = kMaxPortNumber; // [Ports] keys beyond it are not ours
     static constexpr unsigned kLoopbackPort = 20;
 
     explicit DeviceMap(SystemRoots roots = {});

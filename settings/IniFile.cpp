@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
+#include <unordered_map>
 
 namespace {
 
@@ -41,6 +42,14 @@ std::string ValueOf(std::string_view text)
     auto value = Trim(std::string(text.substr(text.find('=') + 1)));
     value.resize(std::min(value.size(), IniFile::kMaxValueLength));
     return value;
+}
+
+std::string Lower(std::string_view text)
+{
+    std::string lower(text);
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
 }
 
 bool HasLineBreak(const std::string& text)
@@ -322,32 +331,72 @@ bool IniFile::WriteInt(const std::string& section, const std::string& key, int32
     return WriteString(section, key, std::to_string(value));
 }
 
-bool IniFile::WriteSection(
-    const std::string& section, const std::vector<std::pair<std::string, std::string>>& entries)
+bool IniFile::WriteSection(const std::string& section,
+    const std::vector<std::pair<std::string, std::string>>& entries, const KeyFilter& isOwned)
 {
     if (!IsValidSectionName(section))
         return false;
-    for (const auto& entry : entries) {
-        if (!IsValidKey(entry.first) || HasLineBreak(entry.second))
+    // Each key once, by its name in lower case; for a key given twice the first counts.
+    std::unordered_map<std::string, std::size_t> wanted;
+    wanted.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!IsValidKey(entries[i].first) || HasLineBreak(entries[i].second))
             return false;
+        wanted.emplace(Lower(entries[i].first), i);
     }
-    for (const auto& entry : entries)
-        SetValue(section, entry.first, entry.second);
-    const auto header = FindSection(section);
-    if (header == lines_.size())
-        return true;
-    const auto isRemoved = [this, &entries](const Line& line) {
-        if (line.kind != LineKind::Key)
-            return false;
-        for (const auto& entry : entries) {
-            if (EqualNoCase(NameOf(line), entry.first))
-                return false;
+    auto header = FindSection(section);
+    if (header == lines_.size()) {
+        if (entries.empty())
+            return true;
+        // The first key makes the section the way a single write does.
+        SetValue(section, entries.front().first, entries.front().second);
+        header = FindSection(section);
+    }
+    const auto end = SectionEnd(header);
+
+    // The section's lines are built anew in one pass: kept, changed in place, or left out.
+    std::vector<Line> body;
+    body.reserve(end - header - 1 + entries.size());
+    std::vector<bool> written(entries.size(), false);
+    std::size_t insertAt = 0; // in body: after the last key
+    for (auto i = header + 1; i < end; ++i) {
+        const Line& line = lines_[i];
+        if (line.kind != LineKind::Key) {
+            body.push_back(line);
+            continue;
         }
-        return true;
-    };
-    const auto first = lines_.begin() + static_cast<std::ptrdiff_t>(header + 1);
-    const auto last = lines_.begin() + static_cast<std::ptrdiff_t>(SectionEnd(header));
-    lines_.erase(std::remove_if(first, last, isRemoved), last);
+        const auto entry = wanted.find(Lower(NameOf(line)));
+        if (entry == wanted.end()) {
+            if (isOwned && !isOwned(NameOf(line))) {
+                body.push_back(line);
+                insertAt = body.size();
+            }
+            continue;
+        }
+        if (written[entry->second])
+            continue; // a later line of a key already written
+        written[entry->second] = true;
+        const auto& [key, value] = entries[entry->second];
+        const std::string text = key + "=" + value;
+        // An unchanged line keeps its bytes, so that it is saved in one piece with its
+        // neighbours.
+        body.push_back(TextOf(line) == text ? line : MakeLine(text, LineEndOf(line)));
+        insertAt = body.size();
+    }
+    std::vector<Line> added;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!written[i] && wanted.at(Lower(entries[i].first)) == i)
+            added.push_back(MakeLine(entries[i].first + "=" + entries[i].second, lineEnd_));
+    }
+    body.insert(body.begin() + static_cast<std::ptrdiff_t>(insertAt), added.begin(), added.end());
+
+    std::vector<Line> lines;
+    lines.reserve(lines_.size() - (end - header - 1) + body.size());
+    lines.insert(
+        lines.end(), lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(header + 1));
+    lines.insert(lines.end(), body.begin(), body.end());
+    lines.insert(lines.end(), lines_.begin() + static_cast<std::ptrdiff_t>(end), lines_.end());
+    lines_ = std::move(lines);
     return true;
 }
 

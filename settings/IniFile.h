@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -55,10 +56,18 @@ public:
     // Writes value as "%d" text.
     bool WriteInt(const std::string& section, const std::string& key, int32_t value);
 
-    // Makes section hold exactly entries: existing keys keep their place, new ones are added,
-    // keys not in entries are removed; comments inside the section stay. False as WriteString.
+    // Which keys of a section WriteSection rewrites.
+    using KeyFilter = std::function<bool(std::string_view key)>;
+
+    // Makes section hold exactly entries among its own keys: those that isOwned accepts (every
+    // key when isOwned is empty) and those of entries. The first line of such a key takes its
+    // value in place, its other lines go, and an own key not in entries goes; new keys follow
+    // the section's last key, in the order of entries. Every other key, comment and blank line
+    // stays as it is. Time linear in the file's lines and the entries. False, changing
+    // nothing, as WriteString.
     bool WriteSection(const std::string& section,
-        const std::vector<std::pair<std::string, std::string>>& entries);
+        const std::vector<std::pair<std::string, std::string>>& entries,
+        const KeyFilter& isOwned = {});
 
     // Replaces the file safely (settings/SafeFile.h). Lines that were not changed are written
     // byte for byte as read; changed and new lines end like the file's first line (LF for a

@@ -3,6 +3,7 @@
 #include "settings/IniFile.h"
 
 #include <cctype>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -15,8 +16,8 @@ bool IsPortName(const std::string& name)
     return !name.empty() && (name[0] == 'C' || name[0] == '/');
 }
 
-// The COM number of a "COMn" key (any case), or 0 when the key names no port.
-unsigned PortNumberOf(const std::string& key)
+// The COM number of a "COMn" key (any case), or 0 when the key names no port of the map.
+unsigned PortNumberOf(std::string_view key)
 {
     const std::size_t prefix = sizeof(kPortPrefix) - 1;
     if (key.size() <= prefix || key.size() > prefix + 3)
@@ -112,10 +113,12 @@ bool SaveSettings(const std::string& path, const StoredSettings& stored,
     ini.WriteInt(kOptionsSection, kConsole, options.console);
     ini.WriteInt(kOptionsSection, kConsoleBackspace, options.consoleBackspace);
 
-    // A device name that cannot be stored on one line leaves the map as the file had it.
+    // A device name that cannot be stored on one line leaves the map as the file had it. Keys
+    // that name no port of the map (other numbers, other names) are someone else's: they stay.
     std::vector<std::pair<std::string, std::string>> entries;
     for (const auto& port : stored.ports)
         entries.emplace_back(kPortPrefix + std::to_string(port.first), port.second);
-    ini.WriteSection(kPortsSection, entries);
+    ini.WriteSection(
+        kPortsSection, entries, [](std::string_view key) { return PortNumberOf(key) != 0; });
     return ini.Save(error);
 }

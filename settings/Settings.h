@@ -41,8 +41,8 @@ constexpr uint32_t kMinTxTimeoutMs = 500;
 // Upload block sizes the upload accepts, bytes.
 constexpr uint32_t kMinTxBlockSize = 1;
 constexpr uint32_t kMaxTxBlockSize = 4096;
-// COM numbers the device map accepts.
-constexpr unsigned kMaxPortNumber = 255;
+// COM numbers the device map holds (COM1 to COM20).
+constexpr unsigned kMaxPortNumber = 20;
 
 // What the settings file holds for the main window: the port opened at start, the command file
 // loaded, and the device map of section "Ports" (COM number -> device, "COM3=/dev/ttyUSB0").
@@ -63,15 +63,16 @@ struct StoredSettings
 // (as unsigned) becomes 500; an upload block size outside 1..4096 becomes 256. Fields of
 // options that are not stored keep their values. Section "Options" gives typeAsText,
 // reconnect and console (any nonzero value is on) and consoleBackspace (8 or 127, anything else
-// 8). Rules of "Ports": keys other than COM1 to COM255 and empty devices are skipped; for a
-// number given twice the first wins.
+// 8). Rules of "Ports": keys other than COM1 to COM20 (any case) and empty devices are skipped;
+// for a number given twice the first wins.
 bool LoadSettings(const std::string& path, StoredSettings& stored, TerminalOptions& options,
     int* error = nullptr);
 
 // Reads the file afresh (what another copy of the program wrote stays), writes the nine keys of
 // section "Config" as integers in "%d" text, typeAsText, reconnect, console and
-// consoleBackspace in section "Options", makes section "Ports" hold exactly stored.ports, keeps
-// everything else, and replaces the file safely. False when the file could not be read or
+// consoleBackspace in section "Options", makes the keys COM1 to COM20 of section "Ports" hold
+// exactly stored.ports (one line each), keeps everything else (other keys of "Ports" too), and
+// replaces the file safely. False when the file could not be read or
 // written; it is then unchanged, and error (when given) tells why, as settings/SafeFile.h.
 bool SaveSettings(const std::string& path, const StoredSettings& stored,
     const TerminalOptions& options, int* error = nullptr);

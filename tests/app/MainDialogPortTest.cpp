@@ -1,5 +1,6 @@
 #include "app/EventRegistry.h"
 #include "app/MainDialog.h"
+#include "app/TerminalApp.h"
 #include "app/TerminationRequest.h"
 
 #include "controls/DataView.h"
@@ -7,6 +8,7 @@
 #include "dialogs/PortSelectDialog.h"
 #include "resources/Ids.h"
 #include "serial/platform/VirtualDevice.h"
+#include "serial/platform/VirtualDeviceNames.h"
 #include "tests/app/MainDialogFixture.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/OtherProgram.h"
@@ -17,6 +19,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -458,6 +461,72 @@ TEST_F(MainDialogPortTest, TerminationSignalDuringALongPauseClosesTheWindowAndSa
     EXPECT_TRUE(pty.Receive(1, std::chrono::milliseconds(0)).empty()) << "the rest was sent";
 }
 
+// Runs the program on this test's files with real message boxes. atFirstTurn runs at the first
+// turn of any event loop. Answers whether the program ended within a minute.
+class TerminationTest : public MainDialogPortTest
+{
+protected:
+    bool RunProgram(const std::function<void()>& atFirstTurn)
+    {
+        SetMessagePresenter(nullptr);
+        QTimer::singleShot(0, atFirstTurn);
+        bool ended = true;
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, [&ended] {
+            ended = false;
+            QCoreApplication::exit(1); // leaves every running event loop
+        });
+        deadline.start(60000);
+        TerminalApp().Run(files);
+        SetMessagePresenter(&messages);
+        return ended;
+    }
+
+    // The text of the modal message box on top, empty when there is none.
+    static QString BoxText()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        return box ? box->text() : QString();
+    }
+};
+
+// The open error at start comes before the window's own event loop runs: a termination request
+// while its box is up ends the box and then the program, with the settings saved.
+TEST_F(TerminationTest, RequestDuringTheStartUpOpenErrorEndsTheProgram)
+{
+    MapPort("COM3", dir.File("missing-device"), "TXTIMEOUT=700\n");
+    QString shown;
+    ASSERT_TRUE(RunProgram([&shown] {
+        shown = BoxText();
+        kill(getpid(), SIGTERM);
+    })) << "the program went on after the request";
+    EXPECT_EQ(shown, "Error open COM3 !");
+    const std::string ini = ReadFileBytes(files.settingsFile);
+    EXPECT_NE(ini.find("[Options]"), std::string::npos) << "not saved: " << ini;
+    EXPECT_NE(ini.find("TXTIMEOUT=700"), std::string::npos) << ini;
+}
+
+// A dialog open on the running window ends too; the window then closes from its own event loop.
+TEST_F(TerminationTest, RequestWhileADialogIsOpenEndsItAndTheProgram)
+{
+    MapPort("COM20", kLoopbackDevice);
+    bool sheetOpen = false;
+    ASSERT_TRUE(RunProgram([&sheetOpen] {
+        auto* window = QApplication::activeModalWidget();
+        ASSERT_NE(window, nullptr);
+        QTimer::singleShot(0, [&sheetOpen] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            sheetOpen = dialog && dialog->findChild<QWidget*>(ObjectName(IDD_PORT_SETTINGS));
+            kill(getpid(), SIGTERM);
+        });
+        window->findChild<QAction*>(ObjectName(ID_OPTIONS_PORT_SETTINGS))->trigger();
+    })) << "the program went on after the request";
+    EXPECT_TRUE(sheetOpen);
+    const std::string ini = ReadFileBytes(files.settingsFile);
+    EXPECT_NE(ini.find("PORT=COM20"), std::string::npos) << "not saved: " << ini;
+}
+
 TEST_F(MainDialogPortTest, ReconnectRestoresEveryPortSetting)
 {
     auto modem = VirtualNullModem::Create("window-reconnect");
@@ -501,6 +570,38 @@ TEST_F(MainDialogPortTest, ReconnectRestoresEveryPortSetting)
     uint32_t count = 0;
     EXPECT_EQ(port.Read(bytes, 2, &count, nullptr, 2000), 0u);
     EXPECT_EQ(count, 2u);
+}
+
+// The getters answer -1 from a port whose device has gone, until the window has closed it: the
+// baud label keeps the last rate then, and while reconnects fail, until the port is back.
+TEST_F(MainDialogPortTest, BaudLabelKeepsTheLastRateWhileThePortCannotBeRead)
+{
+    auto modem = VirtualNullModem::Create("window-baud-label");
+    ASSERT_TRUE(modem);
+    MapPort("COM4", modem->Path());
+    MainDialog& window = Open();
+    ASSERT_EQ(window.Port().SetLineParameters(57600, 8, NOPARITY, ONESTOPBIT), 0u);
+    window.ShowBaudRate();
+    ASSERT_EQ(Label(IDC_BAUD_LABEL), "57600");
+
+    modem->HangUp(); // seen by the window only when its event loop runs
+    ASSERT_EQ(window.Port().GetBaudRate(), -1);
+    window.ShowBaudRate();
+    EXPECT_EQ(Label(IDC_BAUD_LABEL), "57600");
+
+    // Back, but held by another port: the reconnect fails until it is let go.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Label(IDC_COM_LABEL) == "-"; }));
+    modem.reset();
+    modem = VirtualNullModem::Create("window-baud-label");
+    ASSERT_TRUE(modem);
+    CComPort holder;
+    ASSERT_EQ(holder.Open(modem->Path(), 2048, 2048), 0u);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return ViewText().find("is back but cannot be opened") != std::string::npos; }));
+    EXPECT_EQ(Label(IDC_BAUD_LABEL), "57600");
+    holder.Close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Label(IDC_COM_LABEL) == "COM4"; }));
+    EXPECT_EQ(Label(IDC_BAUD_LABEL), "57600");
 }
 
 // A pty behind a link in a folder of the test: a new pty takes the old path by a new link.

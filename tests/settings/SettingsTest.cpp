@@ -213,6 +213,51 @@ TEST(PortMap, ReadsComNumbersAndWritesThemBack)
     EXPECT_TRUE(reread.ports.empty());
 }
 
+// [Ports] is shared: only the keys COM1 to COM20 belong to the map. A save rewrites those (one
+// line per number) and leaves every other line where it was.
+TEST(PortMap, KeysThatNameNoPortOfTheMapSurviveASave)
+{
+    struct Row
+    {
+        const char* line; // in [Ports] before the save
+        const char* saved; // the same line after it; empty when the save drops it
+    };
+    const Row rows[] = {
+        {"; adapters of the lab", "; adapters of the lab"},
+        {"COM0=/dev/zero-port", "COM0=/dev/zero-port"},
+        {"COM3=/dev/ttyUSB0", "COM3=/dev/ttyACM0"}, // the map's new device for COM3
+        {"com3=/dev/stale", ""}, // never read: it would come back once COM3 is unmapped
+        {"COM4=/dev/ttyUSB4", ""}, // no longer in the map
+        {"COM21=/dev/ttyUSB9", "COM21=/dev/ttyUSB9"},
+        {"COM99=other", "COM99=other"},
+        {"", ""},
+        {"Baud=9600", "Baud=9600"},
+        {"COMX = spaced", "COMX = spaced"},
+    };
+    std::string before = "[Config]\nPORT=COM3\n[Ports]\n";
+    std::string after = before;
+    for (const Row& row : rows) {
+        before += std::string(row.line) + "\n";
+        if (*row.saved != '\0' || *row.line == '\0')
+            after += std::string(row.saved) + "\n";
+    }
+    TempDir dir;
+    const auto path = dir.File("ravelin.INI");
+    WriteFileBytes(path, before + "[Options]\nReconnect=1\n");
+    StoredSettings stored;
+    TerminalOptions options;
+    ASSERT_TRUE(LoadSettings(path, stored, options));
+    EXPECT_EQ(
+        stored.ports, (std::map<unsigned, std::string> {{3, "/dev/ttyUSB0"}, {4, "/dev/ttyUSB4"}}));
+
+    stored.ports = {{3, "/dev/ttyACM0"}, {7, "loopback"}};
+    ASSERT_TRUE(SaveSettings(path, stored, options));
+    const std::string saved = ReadFileBytes(path);
+    const std::string ports
+        = saved.substr(saved.find("[Ports]"), saved.find("[Options]") - saved.find("[Ports]"));
+    EXPECT_EQ(ports, after.substr(after.find("[Ports]")) + "COM7=loopback\n");
+}
+
 // Root reads every file, so the check runs in a child process that has become "nobody".
 TEST(SettingsDeathTest, UnreadableFileGivesDefaultsAndIsLeftAsItWas)
 {
