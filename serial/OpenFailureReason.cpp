@@ -19,7 +19,7 @@ std::string OpenFailureReason(const std::string& device, uint32_t error, const S
         if (isPath) {
             const DeviceCheck check = CheckDevice(device, roots);
             if (std::optional<PortHolder> holder = FindPortHolder(device, check.number, roots))
-                return "it is in use by " + holder->Text();
+                return "it is " + holder->Text();
         }
         // Nobody else holds it: a port of this program has it open.
         return "it is already open in this program";

@@ -38,7 +38,7 @@ PortSurvey SurveyPort(const std::string& device, int32_t probe, const SystemRoot
         if (device[0] == '/')
             holder = FindPortHolder(device, CheckDevice(device, roots).number, roots);
         // Nobody else has it: a port of this program holds it.
-        survey.state = holder ? "in use by " + holder->Text() : "open in Ravelin";
+        survey.state = holder ? holder->Text() : "open in Ravelin";
         break;
     }
     default:

@@ -12,8 +12,9 @@ struct PortSurvey
 {
     std::string device; // as mapped; empty when the number names no device
     DeviceDescription description;
-    // "free", "in use by minicom (1234)", "open in Ravelin", "missing", "not a terminal device",
-    // "the system console", "no permission"; empty when the number names no device.
+    // "free", "in use by minicom (1234)", "locked by /run/lock/LCK..pts_3 (a FIFO, not a regular
+    // file)", "open in Ravelin", "missing", "not a terminal device", "the system console", "no
+    // permission"; empty when the number names no device.
     std::string state;
 };
 

@@ -3,6 +3,7 @@
 #include "serial/DeviceCheck.h"
 #include "serial/ErrorCodes.h"
 #include "serial/PortHolder.h"
+#include "serial/PortLockFile.h"
 #include "serial/platform/Event.h"
 #include "serial/platform/Thread.h"
 #include "serial/platform/TtySettings.h"
