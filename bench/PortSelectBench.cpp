@@ -3,7 +3,9 @@
 // Arg 0: a fake process folder of 2000 processes with 20 descriptors each (two of them hold a
 // port, a few are the far end of one); arg 1: this machine's own /proc.
 #include "dialogs/PortSelectDialog.h"
+#include "serial/DeviceCheck.h"
 #include "serial/DeviceMap.h"
+#include "serial/PortHolder.h"
 #include "tests/support/FakeProc.h"
 #include "tests/support/Pty.h"
 #include "tests/support/TempDir.h"
@@ -96,6 +98,31 @@ void OpenPortSelect(benchmark::State& state)
 }
 
 BENCHMARK(OpenPortSelect)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One look through the processes for the holder of a free pty, the part of the dialog's time
+// that grows with the processes' descriptors.
+void FindHolder(benchmark::State& state)
+{
+    std::vector<std::unique_ptr<Pty>> ptys;
+    for (int n = 1; n <= kPortCount; ++n)
+        ptys.push_back(std::make_unique<Pty>());
+    Pty free;
+    FakeProc proc;
+    SystemRoots roots;
+    roots.lockDirs = {};
+    if (state.range(0) == 0) {
+        FillProc(proc, ptys);
+        roots.proc = proc.Path();
+    }
+    const uint64_t number = CheckDevice(free.SlavePath(), roots).number;
+    for (auto _ : state) {
+        HolderSearch holders(roots);
+        if (holders.Find(free.SlavePath(), number))
+            state.SkipWithError("the free pty has a holder");
+    }
+}
+
+BENCHMARK(FindHolder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -16,11 +16,12 @@ std::string OpenFailureReason(const std::string& device, uint32_t error, const S
         return kind == DeviceKind::Missing ? "it does not exist" : "it is " + RefusalText(kind);
     }
     case ERROR_ACCESS_DENIED: {
-        if (isPath) {
-            const DeviceCheck check = CheckDevice(device, roots);
-            if (std::optional<PortHolder> holder = FindPortHolder(device, check.number, roots))
-                return "it is " + holder->Text();
-        }
+        if (!isPath)
+            return "it is already open in this program";
+        HolderSearch holders(roots);
+        const DeviceCheck check = CheckDevice(device, roots);
+        if (std::optional<PortHolder> holder = holders.Find(device, check.number))
+            return "it is " + holder->Text();
         // Nobody else holds it: a port of this program has it open.
         return "it is already open in this program";
     }

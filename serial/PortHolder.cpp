@@ -2,14 +2,55 @@
 
 #include "serial/PortLockFile.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
-#include <filesystem>
+#include <cstring>
 #include <fstream>
+#include <memory>
+#include <utility>
 
-namespace fs = std::filesystem;
+namespace {
+
+struct DirCloser
+{
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+using DirPtr = std::unique_ptr<DIR, DirCloser>;
+
+// Opens the folder at path below the folder at, or null.
+DirPtr OpenDirAt(int at, const std::string& path)
+{
+    int fd;
+    while ((fd = ::openat(at, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0
+        && errno == EINTR) { }
+    if (fd < 0)
+        return nullptr;
+    DirPtr dir(::fdopendir(fd));
+    if (!dir)
+        ::close(fd);
+    return dir;
+}
+
+// A process folder's name as a process id; 0 for the other entries of /proc.
+int ProcessId(const char* name)
+{
+    if (*name == '\0' || std::strspn(name, "0123456789") != std::strlen(name))
+        return 0;
+    return std::atoi(name);
+}
+
+bool Contains(const std::vector<uint64_t>& values, uint64_t value)
+{
+    return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+} // namespace
 
 std::string PortHolder::Text() const
 {
@@ -27,38 +68,56 @@ PortHolder ProcessHolder(int pid, const SystemRoots& roots)
     return {pid, name, {}, {}};
 }
 
-std::optional<PortHolder> OpenFileHolder(uint64_t deviceNumber, const SystemRoots& roots)
+HolderSearch::HolderSearch(SystemRoots roots)
+    : roots_(std::move(roots))
+{ }
+
+std::optional<PortHolder> HolderSearch::Find(const std::string& devicePath, uint64_t deviceNumber)
 {
-    const std::string self = std::to_string(::getpid());
-    std::error_code ec;
-    for (fs::directory_iterator process(roots.proc, ec); !ec && process != fs::directory_iterator();
-         process.increment(ec)) {
-        const std::string pid = process->path().filename().string();
-        if (pid.find_first_not_of("0123456789") != std::string::npos || pid == self)
-            continue;
-        std::error_code fdError;
-        for (fs::directory_iterator fd(process->path() / "fd", fdError);
-             !fdError && fd != fs::directory_iterator(); fd.increment(fdError)) {
-            // Only descriptors of device nodes are looked at closer: sockets, pipes and files
-            // on slow file systems are never stat-ed.
-            char target[256];
-            const ssize_t n = ::readlink(fd->path().c_str(), target, sizeof target - 1);
-            if (n <= 0 || std::string(target, static_cast<size_t>(n)).rfind("/dev/", 0) != 0)
-                continue;
-            struct stat st
-            { };
-            if (::stat(fd->path().c_str(), &st) == 0 && S_ISCHR(st.st_mode)
-                && st.st_rdev == deviceNumber)
-                return ProcessHolder(std::atoi(pid.c_str()), roots);
-        }
+    if (std::optional<PortHolder> holder = LockFileHolder(devicePath, roots_))
+        return holder;
+    for (const Process& process : Processes()) {
+        if (Contains(process.devices, deviceNumber))
+            return ProcessHolder(process.pid, roots_);
     }
     return std::nullopt;
 }
 
-std::optional<PortHolder> FindPortHolder(
-    const std::string& devicePath, uint64_t deviceNumber, const SystemRoots& roots)
+const std::vector<HolderSearch::Process>& HolderSearch::Processes()
 {
-    if (std::optional<PortHolder> holder = LockFileHolder(devicePath, roots))
-        return holder;
-    return OpenFileHolder(deviceNumber, roots);
+    if (processes_)
+        return *processes_;
+    processes_.emplace();
+    const DirPtr proc(::opendir(roots_.proc.c_str()));
+    if (!proc)
+        return *processes_;
+    const int procFd = ::dirfd(proc.get());
+    while (const dirent* entry = ::readdir(proc.get())) {
+        Process process;
+        process.pid = ProcessId(entry->d_name);
+        if (process.pid == 0 || process.pid == ::getpid())
+            continue;
+        const std::string folder = entry->d_name;
+        const DirPtr fds = OpenDirAt(procFd, folder + "/fd");
+        if (!fds)
+            continue; // gone, or not this user's to look at
+        const int fdsFd = ::dirfd(fds.get());
+        while (const dirent* fd = ::readdir(fds.get())) {
+            if (fd->d_name[0] == '.')
+                continue;
+            // Only descriptors of device nodes are looked at closer: sockets, pipes and files
+            // on slow file systems are never stat-ed. The start of the link's text is enough.
+            char target[8];
+            const ssize_t n = ::readlinkat(fdsFd, fd->d_name, target, sizeof target);
+            if (n < 5 || std::memcmp(target, "/dev/", 5) != 0)
+                continue;
+            struct stat st
+            { };
+            if (::fstatat(fdsFd, fd->d_name, &st, 0) == 0 && S_ISCHR(st.st_mode))
+                process.devices.push_back(st.st_rdev);
+        }
+        if (!process.devices.empty())
+            processes_->push_back(std::move(process));
+    }
+    return *processes_;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // What holds a serial device besides this process: another process, through a UUCP lock file
 // ("LCK..ttyUSB0" in a lock folder) that names it or by having the device open, or an entry in
@@ -26,10 +27,32 @@ struct PortHolder
 // The process pid as a holder, with its command name as /proc tells it.
 PortHolder ProcessHolder(int pid, const SystemRoots& roots);
 
-// A process other than this one that has the character device deviceNumber open, as far as
-// permissions let /proc show it.
-std::optional<PortHolder> OpenFileHolder(uint64_t deviceNumber, const SystemRoots& roots);
+// Finds who holds devices. The processes' descriptors are read from /proc once, when a question
+// first needs them, and that look answers every later question of the same search, so that a
+// dialog that asks about twenty devices reads /proc once. What /proc shows depends on the
+// permissions of this process.
+class HolderSearch
+{
+public:
+    explicit HolderSearch(SystemRoots roots);
 
-// The first holder either the lock files (LockFileHolder) or OpenFileHolder find.
-std::optional<PortHolder> FindPortHolder(
-    const std::string& devicePath, uint64_t deviceNumber, const SystemRoots& roots);
+    // The device's lock file holder (LockFileHolder), else the first process other than this one
+    // that has the device open.
+    std::optional<PortHolder> Find(const std::string& devicePath, uint64_t deviceNumber);
+
+    // Where the search looks at the system.
+    const SystemRoots& Roots() const { return roots_; }
+
+private:
+    struct Process
+    {
+        int pid = 0;
+        std::vector<uint64_t> devices; // the character devices it has open
+    };
+
+    // Every process other than this one that has a character device open.
+    const std::vector<Process>& Processes();
+
+    SystemRoots roots_;
+    std::optional<std::vector<Process>> processes_;
+};

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+class HolderSearch;
+
 // What the port dialogs tell about one COM number: its device, what that device is, and whether
 // it can be opened, and if not, why or who holds it.
 struct PortSurvey
@@ -19,8 +21,9 @@ struct PortSurvey
 };
 
 // Surveys device with the answer of a port probe for it (0 free, 1 missing, 2 in use, -1 other
-// failure). Reads the file system and /proc; opens nothing.
-PortSurvey SurveyPort(const std::string& device, int32_t probe, const SystemRoots& roots);
+// failure), asking holders who holds it. Reads the file system under the search's roots and
+// /proc; opens nothing.
+PortSurvey SurveyPort(const std::string& device, int32_t probe, HolderSearch& holders);
 
 // One line for a port chooser, "; "-separated: the device's stable name (by-id link, else its
 // path), then its description when it is free, else its state ("loopback plug" and the state

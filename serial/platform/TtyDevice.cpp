@@ -48,9 +48,9 @@ bool IsUnsupported(int err)
 
 // Opens the path when it names a terminal device that nobody else holds. Nothing else is ever
 // opened: opening some devices has effects of its own (a watchdog arms itself).
-uint32_t OpenLocked(const std::string& path, const SystemRoots& roots, UniqueFd& fd)
+uint32_t OpenLocked(const std::string& path, HolderSearch& holders, UniqueFd& fd)
 {
-    const DeviceCheck check = CheckDevice(path, roots);
+    const DeviceCheck check = CheckDevice(path, holders.Roots());
     if (!IsOpenable(check.kind))
         return ERROR_FILE_NOT_FOUND;
     int raw;
@@ -77,7 +77,7 @@ uint32_t OpenLocked(const std::string& path, const SystemRoots& roots, UniqueFd&
         return ERROR_ACCESS_DENIED;
     // Programs that lock with a UUCP lock file, or not at all, are found by their lock file or
     // their open descriptor.
-    if (FindPortHolder(path, check.number, roots))
+    if (holders.Find(path, check.number))
         return ERROR_ACCESS_DENIED;
     return ERROR_SUCCESS;
 }
@@ -341,7 +341,8 @@ std::unique_ptr<CommDevice> OpenTtyDevice(
     const std::string& path, const SystemRoots& roots, uint32_t& error)
 {
     UniqueFd fd;
-    error = OpenLocked(path, roots, fd);
+    HolderSearch holders(roots);
+    error = OpenLocked(path, holders, fd);
     if (error != ERROR_SUCCESS)
         return nullptr;
     PortLockFile lockFile;
@@ -372,8 +373,8 @@ std::unique_ptr<CommDevice> OpenTtyDevice(
     return device;
 }
 
-uint32_t ProbeTtyDevice(const std::string& path, const SystemRoots& roots)
+uint32_t ProbeTtyDevice(const std::string& path, HolderSearch& holders)
 {
     UniqueFd fd;
-    return OpenLocked(path, roots, fd);
+    return OpenLocked(path, holders, fd);
 }

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+class HolderSearch;
+
 // Opens a kernel tty (a UART, a USB adapter, a pseudo-terminal) by its absolute path, exclusively
 // and in raw mode, and writes this program's UUCP lock file for it while it is open. A path that
 // is no terminal device is never opened (ERROR_FILE_NOT_FOUND); a device that another process
@@ -14,5 +16,6 @@
 std::unique_ptr<CommDevice> OpenTtyDevice(
     const std::string& path, const SystemRoots& roots, uint32_t& error);
 
-// Opens the tty as OpenTtyDevice does (every check included) and closes it at once.
-uint32_t ProbeTtyDevice(const std::string& path, const SystemRoots& roots);
+// Opens the tty as OpenTtyDevice does (every check included, the holders asked through holders,
+// which looks at the system under its roots) and closes it at once.
+uint32_t ProbeTtyDevice(const std::string& path, HolderSearch& holders);

@@ -146,7 +146,7 @@ TEST_F(PortAccess, AnotherProgramHoldingTheDeviceMakesItInUse)
         EXPECT_EQ(port.Probe(pty.SlavePath()), 2);
         EXPECT_EQ(port.Open(pty.SlavePath(), 2048, 2048), ERROR_ACCESS_DENIED);
         const std::optional<PortHolder> holder
-            = FindPortHolder(pty.SlavePath(), CheckDevice(pty.SlavePath(), roots).number, roots);
+            = HolderSearch(roots).Find(pty.SlavePath(), CheckDevice(pty.SlavePath(), roots).number);
         ASSERT_TRUE(holder.has_value());
         EXPECT_EQ(holder->pid, other.Pid());
         EXPECT_EQ(holder->Text(), "in use by otherprog (" + std::to_string(other.Pid()) + ")");
