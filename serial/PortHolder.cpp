@@ -1,6 +1,8 @@
 #include "serial/PortHolder.h"
 
+#include "serial/DeviceCheck.h"
 #include "serial/PortLockFile.h"
+#include "settings/UniqueFd.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -45,6 +47,28 @@ int ProcessId(const char* name)
     return std::atoi(name);
 }
 
+// The pseudo-terminal index in the fdinfo of a master's descriptor ("tty-index:\t3").
+std::optional<uint32_t> MasterIndex(int procFd, const std::string& fdinfo)
+{
+    int raw;
+    while ((raw = ::openat(procFd, fdinfo.c_str(), O_RDONLY | O_CLOEXEC)) < 0 && errno == EINTR) { }
+    if (raw < 0)
+        return std::nullopt;
+    const UniqueFd fd(raw);
+    char text[512];
+    ssize_t n;
+    while ((n = ::read(fd.Get(), text, sizeof text - 1)) < 0 && errno == EINTR) { }
+    if (n <= 0)
+        return std::nullopt;
+    text[n] = '\0';
+    const char* line = std::strstr(text, "tty-index:");
+    if (!line)
+        return std::nullopt;
+    char* end = nullptr;
+    const unsigned long index = std::strtoul(line + std::strlen("tty-index:"), &end, 10);
+    return end != line ? std::optional<uint32_t>(static_cast<uint32_t>(index)) : std::nullopt;
+}
+
 bool Contains(const std::vector<uint64_t>& values, uint64_t value)
 {
     return std::find(values.begin(), values.end(), value) != values.end();
@@ -76,9 +100,14 @@ std::optional<PortHolder> HolderSearch::Find(const std::string& devicePath, uint
 {
     if (std::optional<PortHolder> holder = LockFileHolder(devicePath, roots_))
         return holder;
+    const std::optional<uint32_t> ptyIndex = PtyIndex(deviceNumber);
     for (const Process& process : Processes()) {
-        if (Contains(process.devices, deviceNumber))
-            return ProcessHolder(process.pid, roots_);
+        if (!Contains(process.devices, deviceNumber))
+            continue;
+        const auto& masters = process.ptyMasters;
+        if (ptyIndex && std::find(masters.begin(), masters.end(), *ptyIndex) != masters.end())
+            continue;
+        return ProcessHolder(process.pid, roots_);
     }
     return std::nullopt;
 }
@@ -113,8 +142,14 @@ const std::vector<HolderSearch::Process>& HolderSearch::Processes()
                 continue;
             struct stat st
             { };
-            if (::fstatat(fdsFd, fd->d_name, &st, 0) == 0 && S_ISCHR(st.st_mode))
+            if (::fstatat(fdsFd, fd->d_name, &st, 0) != 0 || !S_ISCHR(st.st_mode))
+                continue;
+            if (!IsPtyMaster(st.st_rdev)) {
                 process.devices.push_back(st.st_rdev);
+            } else if (const std::optional<uint32_t> index
+                = MasterIndex(procFd, folder + "/fdinfo/" + fd->d_name)) {
+                process.ptyMasters.push_back(*index);
+            }
         }
         if (!process.devices.empty())
             processes_->push_back(std::move(process));

@@ -37,7 +37,9 @@ public:
     explicit HolderSearch(SystemRoots roots);
 
     // The device's lock file holder (LockFileHolder), else the first process other than this one
-    // that has the device open.
+    // that has the device open. A process that holds the master side of a pseudo-terminal is
+    // that terminal's device, not a user of it: it does not count for that terminal, even when it
+    // has the terminal open as well (a pty pair made to bridge two programs holds both sides).
     std::optional<PortHolder> Find(const std::string& devicePath, uint64_t deviceNumber);
 
     // Where the search looks at the system.
@@ -47,7 +49,8 @@ private:
     struct Process
     {
         int pid = 0;
-        std::vector<uint64_t> devices; // the character devices it has open
+        std::vector<uint64_t> devices; // the character devices it has open, masters aside
+        std::vector<uint32_t> ptyMasters; // the pseudo-terminals whose master side it holds
     };
 
     // Every process other than this one that has a character device open.

@@ -4,6 +4,7 @@
 #include "serial/OpenFailureReason.h"
 #include "serial/PortHolder.h"
 #include "serial/PortLockFile.h"
+#include "tests/support/FakeProc.h"
 #include "tests/support/OtherProgram.h"
 #include "tests/support/Pty.h"
 #include "tests/support/TempDir.h"
@@ -12,6 +13,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
@@ -21,9 +23,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -286,6 +291,72 @@ TEST_F(PortAccess, LockFolderEntriesThatAreNoRegularFilesHoldThePort)
     ASSERT_EQ(::ioctl(fifoEnd, FIONREAD, &unread), 0);
     EXPECT_EQ(unread, static_cast<int>(waiting.size())) << "the FIFO was read";
     ::close(fifoEnd);
+}
+
+// Who holds a pseudo-terminal, from a fake process folder: the process that holds its master is
+// its device, not a user, whatever else it has open; any other process that has the terminal
+// open holds it. A device that is no pseudo-terminal is held by whoever has it open.
+TEST_F(PortAccess, TheHolderOfTheMasterSideIsTheDeviceNotAUser)
+{
+    const std::string slave = pty.SlavePath();
+    const int index = std::stoi(slave.substr(slave.rfind('/') + 1));
+    const int pid = 4000001; // no process of this test
+    const struct
+    {
+        const char* what;
+        std::vector<FakeProc::Fd> fds;
+        std::string device;
+        bool held;
+    } cases[] = {
+        {"master and terminal", {{"/dev/ptmx", index}, {slave}}, slave, false},
+        {"master only", {{"/dev/ptmx", index}}, slave, false},
+        {"terminal only", {{"/dev/null"}, {slave}}, slave, true},
+        {"another terminal's master", {{"/dev/ptmx", index + 1}, {slave}}, slave, true},
+        {"no pseudo-terminal", {{"/dev/ptmx", 3}, {"/dev/null"}}, "/dev/null", true},
+    };
+    for (const auto& c : cases) {
+        FakeProc proc;
+        proc.AddProcess(pid, "someone", c.fds);
+        SystemRoots fake = roots;
+        fake.proc = proc.Path();
+        const std::optional<PortHolder> holder
+            = HolderSearch(fake).Find(c.device, CheckDevice(c.device, fake).number);
+        EXPECT_EQ(holder.has_value(), c.held) << c.what;
+        if (holder) {
+            EXPECT_EQ(holder->Text(), "in use by someone (" + std::to_string(pid) + ")") << c.what;
+        }
+    }
+}
+
+// The usual pair of test ports, two pseudo-terminals bridged by socat, which keeps each
+// terminal open besides its master: both open as ports, each once.
+TEST_F(PortAccess, PseudoTerminalsOfABridgeOpen)
+{
+    TempDir dir;
+    const std::string a = dir.File("a");
+    const std::string b = dir.File("b");
+    std::string first = "pty,link=" + a;
+    std::string second = "pty,link=" + b;
+    char program[] = "socat";
+    char* argv[] = {program, first.data(), second.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawnp(&pid, program, nullptr, nullptr, argv, environ), 0)
+        << "socat is missing: scripts/setup.sh installs it";
+    const std::unique_ptr<pid_t, void (*)(pid_t*)> bridge(&pid, [](pid_t* p) {
+        ::kill(*p, SIGKILL);
+        ::waitpid(*p, nullptr, 0);
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!(fs::exists(a) && fs::exists(b)) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(a) && fs::exists(b)) << "socat made no pseudo-terminals in a minute";
+
+    CComPort portA;
+    CComPort portB;
+    EXPECT_EQ(portA.Open(a, 2048, 2048), ERROR_SUCCESS);
+    EXPECT_EQ(portB.Open(b, 2048, 2048), ERROR_SUCCESS);
+    CComPort again;
+    EXPECT_EQ(again.Open(a, 2048, 2048), ERROR_ACCESS_DENIED);
 }
 
 TEST_F(PortAccess, OwnLockFileWhileThePortIsOpen)
