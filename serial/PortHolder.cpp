@@ -102,7 +102,7 @@ std::optional<PortHolder> HolderSearch::Find(const std::string& devicePath, uint
         return holder;
     const std::optional<uint32_t> ptyIndex = PtyIndex(deviceNumber);
     for (const Process& process : Processes()) {
-        if (!Contains(process.devices, deviceNumber))
+        if (process.pid == ::getpid() || !Contains(process.devices, deviceNumber))
             continue;
         const auto& masters = process.ptyMasters;
         if (ptyIndex && std::find(masters.begin(), masters.end(), *ptyIndex) != masters.end())
@@ -110,6 +110,14 @@ std::optional<PortHolder> HolderSearch::Find(const std::string& devicePath, uint
         return ProcessHolder(process.pid, roots_);
     }
     return std::nullopt;
+}
+
+bool HolderSearch::IsOpenHere(uint64_t deviceNumber)
+{
+    const std::vector<Process>& processes = Processes();
+    return std::any_of(processes.begin(), processes.end(), [deviceNumber](const Process& p) {
+        return p.pid == ::getpid() && Contains(p.devices, deviceNumber);
+    });
 }
 
 const std::vector<HolderSearch::Process>& HolderSearch::Processes()
@@ -124,7 +132,7 @@ const std::vector<HolderSearch::Process>& HolderSearch::Processes()
     while (const dirent* entry = ::readdir(proc.get())) {
         Process process;
         process.pid = ProcessId(entry->d_name);
-        if (process.pid == 0 || process.pid == ::getpid())
+        if (process.pid == 0)
             continue;
         const std::string folder = entry->d_name;
         const DirPtr fds = OpenDirAt(procFd, folder + "/fd");

@@ -42,6 +42,9 @@ public:
     // has the terminal open as well (a pty pair made to bridge two programs holds both sides).
     std::optional<PortHolder> Find(const std::string& devicePath, uint64_t deviceNumber);
 
+    // Whether this process has the device open.
+    bool IsOpenHere(uint64_t deviceNumber);
+
     // Where the search looks at the system.
     const SystemRoots& Roots() const { return roots_; }
 
@@ -53,7 +56,7 @@ private:
         std::vector<uint32_t> ptyMasters; // the pseudo-terminals whose master side it holds
     };
 
-    // Every process other than this one that has a character device open.
+    // Every process that has a character device open, this one included.
     const std::vector<Process>& Processes();
 
     SystemRoots roots_;

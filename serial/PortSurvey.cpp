@@ -19,11 +19,13 @@ std::string UnusableState(const std::string& device, const SystemRoots& roots)
 
 std::string InUseState(const std::string& device, HolderSearch& holders)
 {
-    std::optional<PortHolder> holder;
-    if (device[0] == '/')
-        holder = holders.Find(device, CheckDevice(device, holders.Roots()).number);
-    // Nobody else has it: a port of this program holds it.
-    return holder ? holder->Text() : "open in Ravelin";
+    // The loopback plug and the null-modems live in this program.
+    if (device[0] != '/')
+        return "open in Ravelin";
+    const uint64_t number = CheckDevice(device, holders.Roots()).number;
+    if (std::optional<PortHolder> holder = holders.Find(device, number))
+        return holder->Text();
+    return holders.IsOpenHere(number) ? "open in Ravelin" : "in use, holder unknown";
 }
 
 } // namespace

@@ -15,8 +15,8 @@ struct PortSurvey
     std::string device; // as mapped; empty when the number names no device
     DeviceDescription description;
     // "free", "in use by minicom (1234)", "locked by /run/lock/LCK..pts_3 (a FIFO, not a regular
-    // file)", "open in Ravelin", "missing", "not a terminal device", "the system console", "no
-    // permission"; empty when the number names no device.
+    // file)", "open in Ravelin", "in use, holder unknown", "missing", "not a terminal device",
+    // "the system console", "no permission"; empty when the number names no device.
     std::string state;
 };
 

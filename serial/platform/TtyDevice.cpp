@@ -70,15 +70,16 @@ uint32_t OpenLocked(const std::string& path, HolderSearch& holders, UniqueFd& fd
     while ((locked = ::flock(fd.Get(), LOCK_EX | LOCK_NB)) < 0 && errno == EINTR) { }
     if (locked < 0)
         return errno == EWOULDBLOCK ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno);
-    // A program that asked for exclusive use holds the device even where the kernel lets root
-    // open it anyway.
-    int exclusive = 0;
-    if (IoctlRetry(fd.Get(), TIOCGEXCL, &exclusive) == 0 && exclusive != 0)
-        return ERROR_ACCESS_DENIED;
     // Programs that lock with a UUCP lock file, or not at all, are found by their lock file or
     // their open descriptor.
     if (holders.Find(path, check.number))
         return ERROR_ACCESS_DENIED;
+    // Exclusive mode keeps everyone but root out. With no holder left, it was left behind by a
+    // program that ended without clearing it (killed, crashed): the kernel keeps it for as long
+    // as a pseudo-terminal's master stays open. It protects nobody and is cleared.
+    int exclusive = 0;
+    if (IoctlRetry(fd.Get(), TIOCGEXCL, &exclusive) == 0 && exclusive != 0)
+        IoctlRetry(fd.Get(), TIOCNXCL);
     return ERROR_SUCCESS;
 }
 

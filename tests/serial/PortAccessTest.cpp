@@ -293,6 +293,39 @@ TEST_F(PortAccess, LockFolderEntriesThatAreNoRegularFilesHoldThePort)
     ::close(fifoEnd);
 }
 
+// A port of a program that was killed leaves its pseudo-terminal in exclusive mode for as long
+// as the far end keeps the master. Nobody holds the terminal: the next open clears the mode
+// (the kernel lets only root that far), and no message claims that this program has it open.
+TEST_F(PortAccess, ExclusiveModeThatNobodyHoldsIsALeftover)
+{
+    const auto exclusive = [this] {
+        const int fd = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        int on = -1;
+        if (fd >= 0) {
+            ::ioctl(fd, TIOCGEXCL, &on);
+            ::close(fd);
+        }
+        return on;
+    };
+    const int fd = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ioctl(fd, TIOCEXCL), 0);
+    ::close(fd);
+
+    const std::string reason = OpenFailureReason(pty.SlavePath(), ERROR_ACCESS_DENIED, roots);
+    EXPECT_EQ(reason.find("this program"), std::string::npos) << reason;
+    CComPort port;
+    if (::geteuid() != 0) {
+        EXPECT_EQ(port.Open(pty.SlavePath(), 2048, 2048), ERROR_ACCESS_DENIED);
+        return;
+    }
+    ASSERT_EQ(port.Open(pty.SlavePath(), 2048, 2048), ERROR_SUCCESS);
+    EXPECT_EQ(OpenFailureReason(pty.SlavePath(), ERROR_ACCESS_DENIED, roots),
+        "it is already open in this program");
+    port.Close();
+    EXPECT_EQ(exclusive(), 0);
+}
+
 // Who holds a pseudo-terminal, from a fake process folder: the process that holds its master is
 // its device, not a user, whatever else it has open; any other process that has the terminal
 // open holds it. A device that is no pseudo-terminal is held by whoever has it open.
