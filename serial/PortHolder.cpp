@@ -128,39 +128,41 @@ const std::vector<HolderSearch::Process>& HolderSearch::Processes()
     const DirPtr proc(::opendir(roots_.proc.c_str()));
     if (!proc)
         return *processes_;
-    const int procFd = ::dirfd(proc.get());
     while (const dirent* entry = ::readdir(proc.get())) {
-        Process process;
-        process.pid = ProcessId(entry->d_name);
-        if (process.pid == 0)
-            continue;
-        const std::string folder = entry->d_name;
-        const DirPtr fds = OpenDirAt(procFd, folder + "/fd");
-        if (!fds)
-            continue; // gone, or not this user's to look at
-        const int fdsFd = ::dirfd(fds.get());
-        while (const dirent* fd = ::readdir(fds.get())) {
-            if (fd->d_name[0] == '.')
-                continue;
-            // Only descriptors of device nodes are looked at closer: sockets, pipes and files
-            // on slow file systems are never stat-ed. The start of the link's text is enough.
-            char target[8];
-            const ssize_t n = ::readlinkat(fdsFd, fd->d_name, target, sizeof target);
-            if (n < 5 || std::memcmp(target, "/dev/", 5) != 0)
-                continue;
-            struct stat st
-            { };
-            if (::fstatat(fdsFd, fd->d_name, &st, 0) != 0 || !S_ISCHR(st.st_mode))
-                continue;
-            if (!IsPtyMaster(st.st_rdev)) {
-                process.devices.push_back(st.st_rdev);
-            } else if (const std::optional<uint32_t> index
-                = MasterIndex(procFd, folder + "/fdinfo/" + fd->d_name)) {
-                process.ptyMasters.push_back(*index);
-            }
-        }
+        Process process = ReadProcess(::dirfd(proc.get()), entry->d_name);
         if (!process.devices.empty())
             processes_->push_back(std::move(process));
     }
     return *processes_;
+}
+
+HolderSearch::Process HolderSearch::ReadProcess(int procFd, const std::string& folder)
+{
+    Process process;
+    process.pid = ProcessId(folder.c_str());
+    const DirPtr fds = process.pid != 0 ? OpenDirAt(procFd, folder + "/fd") : nullptr;
+    if (!fds)
+        return process; // no process, gone, or not this user's to look at
+    const int fdsFd = ::dirfd(fds.get());
+    while (const dirent* fd = ::readdir(fds.get())) {
+        if (fd->d_name[0] == '.')
+            continue;
+        // Only descriptors of device nodes are looked at closer: sockets, pipes and files on
+        // slow file systems are never stat-ed. The start of the link's text is enough.
+        char target[8];
+        const ssize_t n = ::readlinkat(fdsFd, fd->d_name, target, sizeof target);
+        if (n < 5 || std::memcmp(target, "/dev/", 5) != 0)
+            continue;
+        struct stat st
+        { };
+        if (::fstatat(fdsFd, fd->d_name, &st, 0) != 0 || !S_ISCHR(st.st_mode))
+            continue;
+        if (!IsPtyMaster(st.st_rdev)) {
+            process.devices.push_back(st.st_rdev);
+        } else if (const std::optional<uint32_t> index
+            = MasterIndex(procFd, folder + "/fdinfo/" + fd->d_name)) {
+            process.ptyMasters.push_back(*index);
+        }
+    }
+    return process;
 }

@@ -58,6 +58,9 @@ private:
 
     // Every process that has a character device open, this one included.
     const std::vector<Process>& Processes();
+    // The devices that the process of the folder below the process folder procFd has open; no
+    // devices when the folder is no process's or cannot be read.
+    static Process ReadProcess(int procFd, const std::string& folder);
 
     SystemRoots roots_;
     std::optional<std::vector<Process>> processes_;
