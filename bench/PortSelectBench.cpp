@@ -33,7 +33,7 @@ int PtyIndex(const Pty& pty)
 
 // What a busy desktop's processes hold: the null device, sockets, pipes, event fds and files;
 // every 50th process is the far end (master) of one of the ports, and two hold a port itself.
-void FillProc(const FakeProc& proc, const std::vector<std::unique_ptr<Pty>>& ptys)
+void FillProc(FakeProc& proc, const std::vector<std::unique_ptr<Pty>>& ptys)
 {
     for (int i = 0; i < kProcessCount; ++i) {
         std::vector<FakeProc::Fd> fds;

@@ -78,7 +78,7 @@ bool Contains(const std::vector<uint64_t>& values, uint64_t value)
 
 std::string PortHolder::Text() const
 {
-    if (pid == 0)
+    if (!lockFile.empty())
         return "locked by " + lockFile + " (" + lockFileProblem + ")";
     const std::string id = std::to_string(pid);
     return "in use by " + (program.empty() ? "process " + id : program + " (" + id + ")");

@@ -16,7 +16,7 @@ struct PortHolder
 {
     int pid = 0; // 0 when an untrusted lock folder entry holds the device
     std::string program; // the process's command name; empty when it cannot be read
-    std::string lockFile; // the untrusted entry's path
+    std::string lockFile; // the untrusted entry's path; empty when a process holds the device
     std::string lockFileProblem; // what it is: "a FIFO, not a regular file", ...
 
     // "in use by minicom (1234)", "in use by process 1234" when the name is unknown, or

@@ -21,7 +21,7 @@ public:
     const std::string& Path() const { return dir_.Path(); }
 
     // Adds process pid with descriptors 0, 1, ... open on fds in that order.
-    void AddProcess(int pid, const std::string& name, const std::vector<Fd>& fds) const
+    void AddProcess(int pid, const std::string& name, const std::vector<Fd>& fds)
     {
         namespace fs = std::filesystem;
         const fs::path process = fs::path(dir_.Path()) / std::to_string(pid);
