@@ -1,7 +1,8 @@
 // Opening Port Select with COM1..COM20 mapped to pseudo-terminals while many processes hold many
 // descriptors: the dialog looks at every port (and so at who holds it) before it is shown.
 // Arg 0: a fake process folder of 2000 processes with 20 descriptors each (two of them hold a
-// port, a few are the far end of one); arg 1: this machine's own /proc.
+// port, a few are the far end of one); arg 1: this machine's own /proc. FindHolder measures one
+// look through the same processes alone.
 #include "dialogs/PortSelectDialog.h"
 #include "serial/DeviceCheck.h"
 #include "serial/DeviceMap.h"
@@ -109,7 +110,7 @@ void FindHolder(benchmark::State& state)
     Pty free;
     FakeProc proc;
     SystemRoots roots;
-    roots.lockDirs = {};
+    roots.lockDirs = {}; // only the processes are measured
     if (state.range(0) == 0) {
         FillProc(proc, ptys);
         roots.proc = proc.Path();
