@@ -4,6 +4,7 @@
 #include "serial/OpenFailureReason.h"
 #include "serial/PortHolder.h"
 #include "serial/PortLockFile.h"
+#include "settings/UniqueFd.h"
 #include "tests/support/FakeProc.h"
 #include "tests/support/OtherProgram.h"
 #include "tests/support/Pty.h"
@@ -241,11 +242,11 @@ TEST_F(PortAccess, LockFolderEntriesThatAreNoRegularFilesHoldThePort)
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     // Its other end stays open with bytes waiting: a reader that opened it anyway gets them
     // rather than blocking, and what is left shows whether anyone read.
-    const int fifoEnd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(fifoEnd, 0);
+    const UniqueFd fifoEnd(::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_TRUE(fifoEnd.IsValid());
     const std::string waiting(60000, '7');
-    ASSERT_EQ(
-        ::write(fifoEnd, waiting.data(), waiting.size()), static_cast<ssize_t>(waiting.size()));
+    ASSERT_EQ(::write(fifoEnd.Get(), waiting.data(), waiting.size()),
+        static_cast<ssize_t>(waiting.size()));
     OtherProgram live(pty.SlavePath(), OtherProgram::Hold::Nothing);
     ASSERT_TRUE(live.IsReady());
     const std::string liveLock = elsewhere.File("lock");
@@ -288,9 +289,8 @@ TEST_F(PortAccess, LockFolderEntriesThatAreNoRegularFilesHoldThePort)
         fs::remove(LockFile());
     }
     int unread = 0;
-    ASSERT_EQ(::ioctl(fifoEnd, FIONREAD, &unread), 0);
+    ASSERT_EQ(::ioctl(fifoEnd.Get(), FIONREAD, &unread), 0);
     EXPECT_EQ(unread, static_cast<int>(waiting.size())) << "the FIFO was read";
-    ::close(fifoEnd);
 }
 
 // A port of a program that was killed leaves its pseudo-terminal in exclusive mode for as long
