@@ -5,6 +5,7 @@
 #include "resources/Ids.h"
 #include "serial/ComPort.h"
 #include "serial/DeviceMap.h"
+#include "serial/PortHolder.h"
 #include "serial/PortSurvey.h"
 
 #include <QComboBox>
@@ -76,6 +77,8 @@ DeviceMapDialog::DeviceMapDialog(QWidget* parent, ProbeFunction probe)
     loaded_ = PortEntries();
     const std::vector<std::string> devices = PortDevices();
     filling_ = true;
+    // One search for every row: /proc is read once for the twenty, not once per row.
+    fillHolders_.emplace(CurrentSystemRoots());
     for (int row = 0; row < kPortCount; ++row) {
         const unsigned n = static_cast<unsigned>(row + 1);
         table_->setItem(row, kPortColumn, ReadOnlyItem(QStringLiteral("COM%1").arg(n)));
@@ -87,6 +90,7 @@ DeviceMapDialog::DeviceMapDialog(QWidget* parent, ProbeFunction probe)
         SetDeviceAt(row, shown_[n]);
     }
     filling_ = false;
+    fillHolders_.reset();
     UpdateNote();
     table_->selectRow(0);
 
@@ -124,6 +128,8 @@ void DeviceMapDialog::Survey(int row)
 {
     const std::string device = DeviceAt(row);
     const SystemRoots roots = CurrentSystemRoots();
+    HolderSearch ownHolders(roots);
+    HolderSearch& holders = fillHolders_ ? *fillHolders_ : ownHolders;
     const std::string refusal = MapEntryRefusal(device, roots);
     std::string description;
     std::string state;
@@ -131,8 +137,8 @@ void DeviceMapDialog::Survey(int row)
         state = "refused: " + refusal;
     } else if (!device.empty()) {
         CComPort prober;
-        const int32_t result = probe_ ? probe_(device) : prober.Probe(device);
-        const PortSurvey survey = SurveyPort(device, result, roots);
+        const int32_t result = probe_ ? probe_(device) : prober.Probe(device, holders);
+        const PortSurvey survey = SurveyPort(device, result, holders);
         description = survey.description.text;
         if (!survey.description.byId.empty() && survey.description.byId != device)
             description += (description.empty() ? "" : "; ") + survey.description.byId;

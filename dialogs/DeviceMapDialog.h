@@ -1,10 +1,13 @@
 #pragma once
 
+#include "serial/PortHolder.h"
+
 #include <QDialog>
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 class QComboBox;
@@ -50,4 +53,5 @@ private:
     std::map<unsigned, std::string> loaded_; // the entries when the dialog opened
     std::map<unsigned, std::string> entries_;
     bool filling_ = false;
+    std::optional<HolderSearch> fillHolders_; // shared by the rows while the table is filled
 };

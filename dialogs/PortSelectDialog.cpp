@@ -4,6 +4,7 @@
 #include "resources/Ids.h"
 #include "serial/ComPort.h"
 #include "serial/DeviceMap.h"
+#include "serial/PortHolder.h"
 #include "serial/PortSurvey.h"
 
 #include <QAbstractButton>
@@ -119,11 +120,13 @@ void PortSelectDialog::showEvent(QShowEvent* event)
 
 void PortSelectDialog::LabelPorts()
 {
+    // One search for every port: /proc is read once for the twenty, not once per port.
+    HolderSearch holders(CurrentSystemRoots());
     CComPort prober;
-    const ProbeFunction probe
-        = probe_ ? probe_ : [&prober](const std::string& name) { return prober.Probe(name); };
+    const ProbeFunction probe = probe_ ? probe_ : [&prober, &holders](const std::string& name) {
+        return prober.Probe(name, holders);
+    };
     const std::vector<std::string> devices = PortDevices();
-    const SystemRoots roots = CurrentSystemRoots();
     for (int n = 1; n <= kPortCount; ++n) {
         QAbstractButton* button = ports_.button(n - 1);
         const std::string name = "COM" + std::to_string(n);
@@ -132,7 +135,7 @@ void PortSelectDialog::LabelPorts()
         button->setText(QString::fromStdString(name) + QLatin1String(suffix));
         const std::string device = n <= static_cast<int>(devices.size()) ? devices[n - 1] : "";
         const QString summary
-            = QString::fromStdString(PortSummary(SurveyPort(device, result, roots)));
+            = QString::fromStdString(PortSummary(SurveyPort(device, result, holders)));
         QLabel* label = devices_[static_cast<size_t>(n - 1)];
         label->setText(label->fontMetrics().elidedText(summary, Qt::ElideMiddle, label->width()));
         const QString tip = device.empty() ? QStringLiteral("No device") : summary;

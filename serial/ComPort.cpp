@@ -1,6 +1,7 @@
 #include "serial/ComPort.h"
 
 #include "serial/DeviceMap.h"
+#include "serial/PortHolder.h"
 #include "serial/platform/CommDevice.h"
 #include "serial/platform/Event.h"
 
@@ -309,7 +310,13 @@ uint32_t CComPort::Complete(OVERLAPPED* overlapped, uint32_t result, uint32_t co
 
 int32_t CComPort::Probe(const std::string& portName)
 {
-    switch (CommProbe(GetDeviceName(portName), CurrentSystemRoots())) {
+    HolderSearch holders(CurrentSystemRoots());
+    return Probe(portName, holders);
+}
+
+int32_t CComPort::Probe(const std::string& portName, HolderSearch& holders)
+{
+    switch (CommProbe(GetDeviceName(portName), holders)) {
     case ERROR_SUCCESS:
         return 0;
     case ERROR_FILE_NOT_FOUND:

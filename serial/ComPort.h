@@ -11,6 +11,7 @@
 #include <string>
 
 class CommDevice;
+class HolderSearch;
 
 // Everything a port was set to: line settings, handshaking, DTR and RTS, event character (in
 // the DCB), read mode (the time-outs) and event mask.
@@ -72,6 +73,9 @@ public:
 
     // 0 free, 1 no such port, 2 in use, -1 any other failure. Leaves the last error alone.
     int32_t Probe(const std::string& portName);
+    // The same, asking who holds a tty through holders: a caller that probes many ports gives
+    // them all the same search, so that /proc is read once.
+    int32_t Probe(const std::string& portName, HolderSearch& holders);
     // Discards what waits in the transmit and receive buffers.
     uint32_t Purge();
     // The events of the last completed wait; resets them to 0xFFFFFFFF.

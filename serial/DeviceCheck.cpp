@@ -15,9 +15,12 @@ constexpr unsigned kVirtualConsoleMajor = 4; // minors 0..63: tty0..tty63; 64 an
 constexpr unsigned kVirtualConsoleMinors = 64;
 constexpr unsigned kAuxTtyMajor = 5; // 0 /dev/tty, 1 /dev/console, 2 /dev/ptmx
 constexpr unsigned kAuxTtyMinors = 3;
-// Pseudo-terminal far ends have no sysfs entry; their majors are fixed.
+constexpr unsigned kPtyMasterMinor = 2;
+// Pseudo-terminal far ends have no sysfs entry; their majors are fixed, 256 terminals each for
+// the later ones (the first takes every index on current kernels).
 constexpr unsigned kPtySlaveFirstMajor = 136;
 constexpr unsigned kPtySlaveLastMajor = 143;
+constexpr unsigned kPtysPerMajor = 256;
 
 std::string ReadText(const std::string& path)
 {
@@ -104,11 +107,24 @@ DeviceCheck CheckDevice(const std::string& path, const SystemRoots& roots)
     if ((maj == kVirtualConsoleMajor && min < kVirtualConsoleMinors)
         || (maj == kAuxTtyMajor && min < kAuxTtyMinors) || IsKernelConsole(roots, st.st_rdev))
         return {DeviceKind::Console, number};
-    if (maj >= kPtySlaveFirstMajor && maj <= kPtySlaveLastMajor)
+    if (PtyIndex(number))
         return {DeviceKind::PseudoTerminal, number};
     if (Subsystem(roots, st.st_rdev) == "tty")
         return {DeviceKind::Terminal, number};
     return {DeviceKind::NotTerminal, number};
+}
+
+std::optional<uint32_t> PtyIndex(uint64_t deviceNumber)
+{
+    const unsigned maj = major(deviceNumber);
+    if (maj < kPtySlaveFirstMajor || maj > kPtySlaveLastMajor)
+        return std::nullopt;
+    return (maj - kPtySlaveFirstMajor) * kPtysPerMajor + minor(deviceNumber);
+}
+
+bool IsPtyMaster(uint64_t deviceNumber)
+{
+    return major(deviceNumber) == kAuxTtyMajor && minor(deviceNumber) == kPtyMasterMinor;
 }
 
 std::string RefusalText(DeviceKind kind)

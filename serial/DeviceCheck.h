@@ -3,6 +3,7 @@
 #include "serial/SystemRoots.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,14 @@ inline bool IsOpenable(DeviceKind kind)
 {
     return kind == DeviceKind::Terminal || kind == DeviceKind::PseudoTerminal;
 }
+
+// The index N of the pseudo-terminal /dev/pts/N whose device number this is; none for any other
+// device.
+std::optional<uint32_t> PtyIndex(uint64_t deviceNumber);
+
+// Whether the device number is the pseudo-terminal multiplexer: a descriptor of it is the master
+// side of one pseudo-terminal.
+bool IsPtyMaster(uint64_t deviceNumber);
 
 // Why a path cannot be a port, for messages: "missing", "not a terminal device", "the system
 // console"; empty for the openable kinds.

@@ -16,13 +16,17 @@ std::string OpenFailureReason(const std::string& device, uint32_t error, const S
         return kind == DeviceKind::Missing ? "it does not exist" : "it is " + RefusalText(kind);
     }
     case ERROR_ACCESS_DENIED: {
-        if (isPath) {
-            const DeviceCheck check = CheckDevice(device, roots);
-            if (std::optional<PortHolder> holder = FindPortHolder(device, check.number, roots))
-                return "it is in use by " + holder->Text();
-        }
-        // Nobody else holds it: a port of this program has it open.
-        return "it is already open in this program";
+        // The loopback plug and the null-modems live in this program.
+        if (!isPath)
+            return "it is already open in this program";
+        HolderSearch holders(roots);
+        const DeviceCheck check = CheckDevice(device, roots);
+        if (std::optional<PortHolder> holder = holders.Find(device, check.number))
+            return "it is " + holder->Text();
+        if (holders.IsOpenHere(check.number))
+            return "it is already open in this program";
+        return "it is in use by a program this user cannot see, or left in exclusive mode by one "
+               "that has ended";
     }
     case ERROR_PRIVILEGE_NOT_HELD:
         return "you have no permission to open it";

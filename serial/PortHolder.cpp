@@ -1,211 +1,168 @@
 #include "serial/PortHolder.h"
 
+#include "serial/DeviceCheck.h"
+#include "serial/PortLockFile.h"
+#include "settings/UniqueFd.h"
+
+#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <cstring>
 #include <fstream>
-#include <sstream>
+#include <memory>
 #include <utility>
-
-namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadText(const std::string& path, size_t limit)
+struct DirCloser
 {
-    std::ifstream in(path, std::ios::binary);
-    std::string text(limit, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(limit));
-    text.resize(static_cast<size_t>(in.gcount()));
-    return text;
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+using DirPtr = std::unique_ptr<DIR, DirCloser>;
+
+// Opens the folder at path below the folder at, or null.
+DirPtr OpenDirAt(int at, const std::string& path)
+{
+    int fd;
+    while ((fd = ::openat(at, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0
+        && errno == EINTR) { }
+    if (fd < 0)
+        return nullptr;
+    DirPtr dir(::fdopendir(fd));
+    if (!dir)
+        ::close(fd);
+    return dir;
 }
 
-bool IsAlive(int pid)
+// A process folder's name as a process id; 0 for the other entries of /proc.
+int ProcessId(const char* name)
 {
-    return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
+    if (*name == '\0' || std::strspn(name, "0123456789") != std::strlen(name))
+        return 0;
+    return std::atoi(name);
 }
 
-// The process id a lock file holds: ten ASCII digits and a line feed, or, in the older binary
-// form, a 4-byte integer. 0 when it holds neither.
-int LockFilePid(const std::string& path)
+// The pseudo-terminal index in the fdinfo of a master's descriptor ("tty-index:\t3").
+std::optional<uint32_t> MasterIndex(int procFd, const std::string& fdinfo)
 {
-    const std::string text = ReadText(path, 64);
-    if (text.size() == sizeof(int32_t) && text.find_first_of(" \n") == std::string::npos) {
-        int32_t pid = 0;
-        std::copy(text.begin(), text.end(), reinterpret_cast<char*>(&pid));
-        return pid;
-    }
+    int raw;
+    while ((raw = ::openat(procFd, fdinfo.c_str(), O_RDONLY | O_CLOEXEC)) < 0 && errno == EINTR) { }
+    if (raw < 0)
+        return std::nullopt;
+    const UniqueFd fd(raw);
+    char text[512];
+    ssize_t n;
+    while ((n = ::read(fd.Get(), text, sizeof text - 1)) < 0 && errno == EINTR) { }
+    if (n <= 0)
+        return std::nullopt;
+    text[n] = '\0';
+    const char* line = std::strstr(text, "tty-index:");
+    if (!line)
+        return std::nullopt;
     char* end = nullptr;
-    const long pid = std::strtol(text.c_str(), &end, 10);
-    return end != text.c_str() && pid > 0 && pid < (1L << 30) ? static_cast<int>(pid) : 0;
+    const unsigned long index = std::strtoul(line + std::strlen("tty-index:"), &end, 10);
+    return end != line ? std::optional<uint32_t>(static_cast<uint32_t>(index)) : std::nullopt;
 }
 
-PortHolder HolderOf(int pid, const SystemRoots& roots)
+bool Contains(const std::vector<uint64_t>& values, uint64_t value)
 {
-    std::string name = ReadText(roots.proc + "/" + std::to_string(pid) + "/comm", 64);
-    if (!name.empty() && name.back() == '\n')
-        name.pop_back();
-    return {pid, name};
-}
-
-bool WriteAll(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    return std::find(values.begin(), values.end(), value) != values.end();
 }
 
 } // namespace
 
 std::string PortHolder::Text() const
 {
+    if (!lockFile.empty())
+        return "locked by " + lockFile + " (" + lockFileProblem + ")";
     const std::string id = std::to_string(pid);
-    return program.empty() ? "process " + id : program + " (" + id + ")";
+    return "in use by " + (program.empty() ? "process " + id : program + " (" + id + ")");
 }
 
-std::string LockFileName(const std::string& devicePath)
+PortHolder ProcessHolder(int pid, const SystemRoots& roots)
 {
-    std::error_code ec;
-    std::string real = fs::canonical(devicePath, ec).string();
-    if (ec)
-        real = devicePath;
-    const std::string devPrefix = "/dev/";
-    std::string name = real.compare(0, devPrefix.size(), devPrefix) == 0
-        ? real.substr(devPrefix.size())
-        : real.substr(real.find_last_of('/') + 1);
-    for (char& c : name) {
-        if (c == '/')
-            c = '_';
-    }
-    return "LCK.." + name;
+    std::ifstream in(roots.proc + "/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(in, name);
+    return {pid, name, {}, {}};
 }
 
-std::optional<PortHolder> LockFileHolder(const std::string& devicePath, const SystemRoots& roots)
-{
-    const std::string name = LockFileName(devicePath);
-    for (const std::string& dir : roots.lockDirs) {
-        const std::string path = dir + "/" + name;
-        struct stat st
-        { };
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-            continue;
-        const int pid = LockFilePid(path);
-        if (pid == ::getpid())
-            continue;
-        if (IsAlive(pid))
-            return HolderOf(pid, roots);
-        // Its process is gone: the lock file only stands in the way.
-        ::unlink(path.c_str());
-    }
-    return std::nullopt;
-}
-
-std::optional<PortHolder> OpenFileHolder(uint64_t deviceNumber, const SystemRoots& roots)
-{
-    const std::string self = std::to_string(::getpid());
-    std::error_code ec;
-    for (fs::directory_iterator process(roots.proc, ec); !ec && process != fs::directory_iterator();
-         process.increment(ec)) {
-        const std::string pid = process->path().filename().string();
-        if (pid.find_first_not_of("0123456789") != std::string::npos || pid == self)
-            continue;
-        std::error_code fdError;
-        for (fs::directory_iterator fd(process->path() / "fd", fdError);
-             !fdError && fd != fs::directory_iterator(); fd.increment(fdError)) {
-            // Only descriptors of device nodes are looked at closer: sockets, pipes and files
-            // on slow file systems are never stat-ed.
-            char target[256];
-            const ssize_t n = ::readlink(fd->path().c_str(), target, sizeof target - 1);
-            if (n <= 0 || std::string(target, static_cast<size_t>(n)).rfind("/dev/", 0) != 0)
-                continue;
-            struct stat st
-            { };
-            if (::stat(fd->path().c_str(), &st) == 0 && S_ISCHR(st.st_mode)
-                && st.st_rdev == deviceNumber)
-                return HolderOf(std::atoi(pid.c_str()), roots);
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<PortHolder> FindPortHolder(
-    const std::string& devicePath, uint64_t deviceNumber, const SystemRoots& roots)
-{
-    if (std::optional<PortHolder> holder = LockFileHolder(devicePath, roots))
-        return holder;
-    return OpenFileHolder(deviceNumber, roots);
-}
-
-PortLockFile::PortLockFile(PortLockFile&& other) noexcept
-    : path_(std::exchange(other.path_, {}))
+HolderSearch::HolderSearch(SystemRoots roots)
+    : roots_(std::move(roots))
 { }
 
-PortLockFile& PortLockFile::operator=(PortLockFile&& other) noexcept
+std::optional<PortHolder> HolderSearch::Find(const std::string& devicePath, uint64_t deviceNumber)
 {
-    if (this != &other) {
-        Remove();
-        path_ = std::exchange(other.path_, {});
-    }
-    return *this;
-}
-
-PortLockFile::~PortLockFile()
-{
-    Remove();
-}
-
-std::optional<PortHolder> PortLockFile::Acquire(
-    const std::string& devicePath, const SystemRoots& roots)
-{
-    Remove();
-    if (std::optional<PortHolder> holder = LockFileHolder(devicePath, roots))
+    if (std::optional<PortHolder> holder = LockFileHolder(devicePath, roots_))
         return holder;
-    char line[16];
-    std::snprintf(line, sizeof line, "%10d\n", static_cast<int>(::getpid()));
-    const std::string name = LockFileName(devicePath);
-    for (const std::string& dir : roots.lockDirs) {
-        const std::string path = dir + "/" + name;
-        // A lock file of this process left by an earlier open of the device is replaced.
-        if (LockFilePid(path) == ::getpid())
-            ::unlink(path.c_str());
-        int fd;
-        while (
-            (fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644))
-                < 0
-            && errno == EINTR) { }
-        if (fd < 0)
+    const std::optional<uint32_t> ptyIndex = PtyIndex(deviceNumber);
+    for (const Process& process : Processes()) {
+        if (process.pid == ::getpid() || !Contains(process.devices, deviceNumber))
             continue;
-        const bool written = WriteAll(fd, line);
-        ::close(fd);
-        if (!written) {
-            ::unlink(path.c_str());
+        const auto& masters = process.ptyMasters;
+        if (ptyIndex && std::find(masters.begin(), masters.end(), *ptyIndex) != masters.end())
             continue;
-        }
-        path_ = path;
-        break;
+        return ProcessHolder(process.pid, roots_);
     }
     return std::nullopt;
 }
 
-void PortLockFile::Remove()
+bool HolderSearch::IsOpenHere(uint64_t deviceNumber)
 {
-    if (path_.empty())
-        return;
-    // Only a file that still names this process is removed.
-    if (LockFilePid(path_) == ::getpid())
-        ::unlink(path_.c_str());
-    path_.clear();
+    const std::vector<Process>& processes = Processes();
+    return std::any_of(processes.begin(), processes.end(), [deviceNumber](const Process& p) {
+        return p.pid == ::getpid() && Contains(p.devices, deviceNumber);
+    });
+}
+
+const std::vector<HolderSearch::Process>& HolderSearch::Processes()
+{
+    if (processes_)
+        return *processes_;
+    processes_.emplace();
+    const DirPtr proc(::opendir(roots_.proc.c_str()));
+    if (!proc)
+        return *processes_;
+    while (const dirent* entry = ::readdir(proc.get())) {
+        Process process = ReadProcess(::dirfd(proc.get()), entry->d_name);
+        if (!process.devices.empty())
+            processes_->push_back(std::move(process));
+    }
+    return *processes_;
+}
+
+HolderSearch::Process HolderSearch::ReadProcess(int procFd, const std::string& folder)
+{
+    Process process;
+    process.pid = ProcessId(folder.c_str());
+    const DirPtr fds = process.pid != 0 ? OpenDirAt(procFd, folder + "/fd") : nullptr;
+    if (!fds)
+        return process; // no process, gone, or not this user's to look at
+    const int fdsFd = ::dirfd(fds.get());
+    while (const dirent* fd = ::readdir(fds.get())) {
+        if (fd->d_name[0] == '.')
+            continue;
+        // Only descriptors of device nodes are looked at closer: sockets, pipes and files on
+        // slow file systems are never stat-ed. The start of the link's text is enough.
+        char target[8];
+        const ssize_t n = ::readlinkat(fdsFd, fd->d_name, target, sizeof target);
+        if (n < 5 || std::memcmp(target, "/dev/", 5) != 0)
+            continue;
+        struct stat st
+        { };
+        if (::fstatat(fdsFd, fd->d_name, &st, 0) != 0 || !S_ISCHR(st.st_mode))
+            continue;
+        if (!IsPtyMaster(st.st_rdev)) {
+            process.devices.push_back(st.st_rdev);
+        } else if (const std::optional<uint32_t> index
+            = MasterIndex(procFd, folder + "/fdinfo/" + fd->d_name)) {
+            process.ptyMasters.push_back(*index);
+        }
+    }
+    return process;
 }

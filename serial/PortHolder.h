@@ -5,56 +5,63 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
-// Another process that holds a serial device: through a UUCP lock file ("LCK..ttyUSB0" in a
-// lock folder) that names it, or by having the device open. Programs that lock with a lock file
-// never see this program's flock, so both are looked at before a port counts as free.
+// What holds a serial device besides this process: another process, through a UUCP lock file
+// ("LCK..ttyUSB0" in a lock folder) that names it or by having the device open, or an entry in
+// a lock folder under the device's lock file name that is no lock file to read. Programs that
+// lock with a lock file never see this program's flock, so all of these are looked at before a
+// port counts as free.
 struct PortHolder
 {
-    int pid = 0;
+    int pid = 0; // 0 when an untrusted lock folder entry holds the device
     std::string program; // the process's command name; empty when it cannot be read
+    std::string lockFile; // the untrusted entry's path; empty when a process holds the device
+    std::string lockFileProblem; // what it is: "a FIFO, not a regular file", ...
 
-    // "minicom (1234)", or "process 1234" when the name is unknown.
+    // "in use by minicom (1234)", "in use by process 1234" when the name is unknown, or
+    // "locked by /run/lock/LCK..pts_3 (a FIFO, not a regular file)".
     std::string Text() const;
 };
 
-// The name of the UUCP lock file of a device: "LCK.." and the real path below /dev with "/" as
-// "_" ("LCK..ttyUSB0", "LCK..pts_3").
-std::string LockFileName(const std::string& devicePath);
+// The process pid as a holder, with its command name as /proc tells it.
+PortHolder ProcessHolder(int pid, const SystemRoots& roots);
 
-// The live process, other than this one, that a lock file of the device names. A lock file
-// whose process is gone (or that names nothing) is stale and removed where the folder allows.
-std::optional<PortHolder> LockFileHolder(const std::string& devicePath, const SystemRoots& roots);
-
-// A process other than this one that has the character device deviceNumber open, as far as
-// permissions let /proc show it.
-std::optional<PortHolder> OpenFileHolder(uint64_t deviceNumber, const SystemRoots& roots);
-
-// The first holder either of the two finds.
-std::optional<PortHolder> FindPortHolder(
-    const std::string& devicePath, uint64_t deviceNumber, const SystemRoots& roots);
-
-// This process's lock file of a device while it holds the device; removed when the object
-// goes. Nothing is written when no lock folder is writable.
-class PortLockFile
+// Finds who holds devices. The processes' descriptors are read from /proc once, when a question
+// first needs them, and that look answers every later question of the same search, so that a
+// dialog that asks about twenty devices reads /proc once. What /proc shows depends on the
+// permissions of this process.
+class HolderSearch
 {
 public:
-    PortLockFile() = default;
-    PortLockFile(PortLockFile&& other) noexcept;
-    PortLockFile& operator=(PortLockFile&& other) noexcept;
-    PortLockFile(const PortLockFile&) = delete;
-    PortLockFile& operator=(const PortLockFile&) = delete;
-    ~PortLockFile();
+    explicit HolderSearch(SystemRoots roots);
 
-    // Writes the lock file into the first writable lock folder, taking the place of a stale one.
-    // The holder when a live process other than this one has the device locked already.
-    std::optional<PortHolder> Acquire(const std::string& devicePath, const SystemRoots& roots);
+    // The device's lock file holder (LockFileHolder), else the first process other than this one
+    // that has the device open. A process that holds the master side of a pseudo-terminal is
+    // that terminal's device, not a user of it: it does not count for that terminal, even when it
+    // has the terminal open as well (a pty pair made to bridge two programs holds both sides).
+    std::optional<PortHolder> Find(const std::string& devicePath, uint64_t deviceNumber);
 
-    // The lock file written, empty when none.
-    const std::string& Path() const { return path_; }
+    // Whether this process has the device open.
+    bool IsOpenHere(uint64_t deviceNumber);
+
+    // Where the search looks at the system.
+    const SystemRoots& Roots() const { return roots_; }
 
 private:
-    void Remove();
+    struct Process
+    {
+        int pid = 0;
+        std::vector<uint64_t> devices; // the character devices it has open, masters aside
+        std::vector<uint32_t> ptyMasters; // the pseudo-terminals whose master side it holds
+    };
 
-    std::string path_;
+    // Every process that has a character device open, this one included.
+    const std::vector<Process>& Processes();
+    // The devices that the process of the folder below the process folder procFd has open; no
+    // devices when the folder is no process's or cannot be read.
+    static Process ReadProcess(int procFd, const std::string& folder);
+
+    SystemRoots roots_;
+    std::optional<std::vector<Process>> processes_;
 };

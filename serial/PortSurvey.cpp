@@ -17,10 +17,22 @@ std::string UnusableState(const std::string& device, const SystemRoots& roots)
     return refusal.empty() ? "missing" : refusal;
 }
 
+std::string InUseState(const std::string& device, HolderSearch& holders)
+{
+    // The loopback plug and the null-modems live in this program.
+    if (device[0] != '/')
+        return "open in Ravelin";
+    const uint64_t number = CheckDevice(device, holders.Roots()).number;
+    if (std::optional<PortHolder> holder = holders.Find(device, number))
+        return holder->Text();
+    return holders.IsOpenHere(number) ? "open in Ravelin" : "in use, holder unknown";
+}
+
 } // namespace
 
-PortSurvey SurveyPort(const std::string& device, int32_t probe, const SystemRoots& roots)
+PortSurvey SurveyPort(const std::string& device, int32_t probe, HolderSearch& holders)
 {
+    const SystemRoots& roots = holders.Roots();
     PortSurvey survey;
     survey.device = device;
     if (device.empty())
@@ -33,14 +45,9 @@ PortSurvey SurveyPort(const std::string& device, int32_t probe, const SystemRoot
     case 1:
         survey.state = UnusableState(device, roots);
         break;
-    case 2: {
-        std::optional<PortHolder> holder;
-        if (device[0] == '/')
-            holder = FindPortHolder(device, CheckDevice(device, roots).number, roots);
-        // Nobody else has it: a port of this program holds it.
-        survey.state = holder ? "in use by " + holder->Text() : "open in Ravelin";
+    case 2:
+        survey.state = InUseState(device, holders);
         break;
-    }
     default:
         survey.state = "no permission";
         break;

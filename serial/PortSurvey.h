@@ -6,20 +6,24 @@
 #include <cstdint>
 #include <string>
 
+class HolderSearch;
+
 // What the port dialogs tell about one COM number: its device, what that device is, and whether
 // it can be opened, and if not, why or who holds it.
 struct PortSurvey
 {
     std::string device; // as mapped; empty when the number names no device
     DeviceDescription description;
-    // "free", "in use by minicom (1234)", "open in Ravelin", "missing", "not a terminal device",
+    // "free", "in use by minicom (1234)", "locked by /run/lock/LCK..pts_3 (a FIFO, not a regular
+    // file)", "open in Ravelin", "in use, holder unknown", "missing", "not a terminal device",
     // "the system console", "no permission"; empty when the number names no device.
     std::string state;
 };
 
 // Surveys device with the answer of a port probe for it (0 free, 1 missing, 2 in use, -1 other
-// failure). Reads the file system and /proc; opens nothing.
-PortSurvey SurveyPort(const std::string& device, int32_t probe, const SystemRoots& roots);
+// failure), asking holders who holds it. Reads the file system under the search's roots and
+// /proc; opens nothing.
+PortSurvey SurveyPort(const std::string& device, int32_t probe, HolderSearch& holders);
 
 // One line for a port chooser, "; "-separated: the device's stable name (by-id link, else its
 // path), then its description when it is free, else its state ("loopback plug" and the state

@@ -353,11 +353,11 @@ std::unique_ptr<CommDevice> CommOpen(
     return nullptr;
 }
 
-uint32_t CommProbe(const std::string& path, const SystemRoots& roots)
+uint32_t CommProbe(const std::string& path, HolderSearch& holders)
 {
     if (IsVirtualPath(path))
         return ProbeVirtualDevice(path);
     if (!path.empty() && path[0] == '/')
-        return ProbeTtyDevice(path, roots);
+        return ProbeTtyDevice(path, holders);
     return ERROR_FILE_NOT_FOUND;
 }

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <string>
 
+class HolderSearch;
+
 // An open serial device as the port classes see it: line settings, read time-outs, reads from
 // the driver's own receive queue, writes under a time-out, the event mask with one pending event
 // wait, line errors, modem lines and break. This base is the driver part that both backends
@@ -133,5 +135,6 @@ std::unique_ptr<CommDevice> CommOpen(
     const std::string& path, const SystemRoots& roots, uint32_t& error);
 
 // Opens the device path as CommOpen does and closes it again at once, without touching its line
-// settings; returns the open's error code.
-uint32_t CommProbe(const std::string& path, const SystemRoots& roots);
+// settings; returns the open's error code. Who holds a tty is asked through holders, which looks
+// at the system under its roots and answers the probes of many devices from one look.
+uint32_t CommProbe(const std::string& path, HolderSearch& holders);

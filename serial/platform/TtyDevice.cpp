@@ -3,6 +3,7 @@
 #include "serial/DeviceCheck.h"
 #include "serial/ErrorCodes.h"
 #include "serial/PortHolder.h"
+#include "serial/PortLockFile.h"
 #include "serial/platform/Event.h"
 #include "serial/platform/Thread.h"
 #include "serial/platform/TtySettings.h"
@@ -47,9 +48,9 @@ bool IsUnsupported(int err)
 
 // Opens the path when it names a terminal device that nobody else holds. Nothing else is ever
 // opened: opening some devices has effects of its own (a watchdog arms itself).
-uint32_t OpenLocked(const std::string& path, const SystemRoots& roots, UniqueFd& fd)
+uint32_t OpenLocked(const std::string& path, HolderSearch& holders, UniqueFd& fd)
 {
-    const DeviceCheck check = CheckDevice(path, roots);
+    const DeviceCheck check = CheckDevice(path, holders.Roots());
     if (!IsOpenable(check.kind))
         return ERROR_FILE_NOT_FOUND;
     int raw;
@@ -69,15 +70,16 @@ uint32_t OpenLocked(const std::string& path, const SystemRoots& roots, UniqueFd&
     while ((locked = ::flock(fd.Get(), LOCK_EX | LOCK_NB)) < 0 && errno == EINTR) { }
     if (locked < 0)
         return errno == EWOULDBLOCK ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno);
-    // A program that asked for exclusive use holds the device even where the kernel lets root
-    // open it anyway.
-    int exclusive = 0;
-    if (IoctlRetry(fd.Get(), TIOCGEXCL, &exclusive) == 0 && exclusive != 0)
-        return ERROR_ACCESS_DENIED;
     // Programs that lock with a UUCP lock file, or not at all, are found by their lock file or
     // their open descriptor.
-    if (FindPortHolder(path, check.number, roots))
+    if (holders.Find(path, check.number))
         return ERROR_ACCESS_DENIED;
+    // Exclusive mode keeps everyone but root out. With no holder left, it was left behind by a
+    // program that ended without clearing it (killed, crashed): the kernel keeps it for as long
+    // as a pseudo-terminal's master stays open. It protects nobody and is cleared.
+    int exclusive = 0;
+    if (IoctlRetry(fd.Get(), TIOCGEXCL, &exclusive) == 0 && exclusive != 0)
+        IoctlRetry(fd.Get(), TIOCNXCL);
     return ERROR_SUCCESS;
 }
 
@@ -340,7 +342,8 @@ std::unique_ptr<CommDevice> OpenTtyDevice(
     const std::string& path, const SystemRoots& roots, uint32_t& error)
 {
     UniqueFd fd;
-    error = OpenLocked(path, roots, fd);
+    HolderSearch holders(roots);
+    error = OpenLocked(path, holders, fd);
     if (error != ERROR_SUCCESS)
         return nullptr;
     PortLockFile lockFile;
@@ -371,8 +374,8 @@ std::unique_ptr<CommDevice> OpenTtyDevice(
     return device;
 }
 
-uint32_t ProbeTtyDevice(const std::string& path, const SystemRoots& roots)
+uint32_t ProbeTtyDevice(const std::string& path, HolderSearch& holders)
 {
     UniqueFd fd;
-    return OpenLocked(path, roots, fd);
+    return OpenLocked(path, holders, fd);
 }

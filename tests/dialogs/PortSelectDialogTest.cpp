@@ -1,7 +1,9 @@
 #include "dialogs/PortSelectDialog.h"
+#include "dialogs/DeviceMapDialog.h"
 #include "serial/ComPort.h"
 #include "serial/DeviceMap.h"
 #include "tests/dialogs/DialogDriver.h"
+#include "tests/support/FakeProc.h"
 #include "tests/support/OtherProgram.h"
 #include "tests/support/Pty.h"
 #include "tests/support/TempDir.h"
@@ -12,6 +14,9 @@
 
 #include <QLabel>
 #include <QPushButton>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -167,6 +172,57 @@ TEST_F(PortSelectWithDevices, DevicesButtonRunsTheDeviceMapAndLooksAgain)
     EXPECT_EQ(Label(dialog, 9), "COM9 +");
     EXPECT_EQ(Find<QLabel>(dialog, IDC_PORT_DEVICE1 + 8)->text().toStdString(),
         free3_.SlavePath() + "; pseudo-terminal");
+}
+
+// Who holds each port is asked of the processes' descriptors, which a busy machine has tens of
+// thousands of: the dialog reads them once for all its ports, and the device map it runs once
+// for all its rows.
+TEST(PortSelect, ReadsTheProcessesOnceForAllPorts)
+{
+    Pty ptys[3];
+    FakeProc proc;
+    TempDir locks;
+    const std::string pid = "4000001";
+    proc.AddProcess(std::stoi(pid), "someone", {{"/dev/null"}});
+    SystemRoots roots;
+    roots.proc = proc.Path();
+    roots.lockDirs = {locks.Path()};
+    SetSystemRoots(roots);
+    LoadPortEntries({{1, ptys[0].SlavePath()}, {2, ptys[1].SlavePath()}, {3, ptys[2].SlavePath()}});
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    const int folder = ::inotify_add_watch(watch, proc.Path().c_str(), IN_OPEN | IN_ONLYDIR);
+    ASSERT_GE(folder, 0);
+    // The process's own folder is watched too: the kernel merges an event into the one before
+    // it when they are alike, and a look opens this folder's "fd" between two of the other.
+    ASSERT_GE(
+        ::inotify_add_watch(watch, (proc.Path() + "/" + pid).c_str(), IN_OPEN | IN_ONLYDIR), 0);
+    // Opens of the process folder itself: one per look through the processes.
+    const auto looks = [watch, folder] {
+        alignas(inotify_event) char events[4096];
+        int count = 0;
+        ssize_t n;
+        while ((n = ::read(watch, events, sizeof events)) > 0) {
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                count += event->wd == folder && event->len == 0 ? 1 : 0;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return count;
+    };
+
+    PortSelectDialog dialog("COM1", nullptr);
+    dialog.SetDevicesCommand([](QWidget* owner) { DeviceMapDialog map(owner); });
+    dialog.show();
+    EXPECT_EQ(Label(dialog, 2), "COM2 +");
+    EXPECT_EQ(looks(), 1) << "Port Select";
+    Click(dialog, IDC_PORT_DEVICES);
+    EXPECT_EQ(looks(), 2) << "the device map, then Port Select again";
+
+    ::close(watch);
+    LoadPortEntries({});
+    SetSystemRoots({});
 }
 
 TEST(PortSelect, PreselectionIsThePortNumberMinusOneOrTheFirstPort)

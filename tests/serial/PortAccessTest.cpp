@@ -1,7 +1,11 @@
 #include "serial/ComPort.h"
 #include "serial/DeviceCheck.h"
 #include "serial/DeviceMap.h"
+#include "serial/OpenFailureReason.h"
 #include "serial/PortHolder.h"
+#include "serial/PortLockFile.h"
+#include "settings/UniqueFd.h"
+#include "tests/support/FakeProc.h"
 #include "tests/support/OtherProgram.h"
 #include "tests/support/Pty.h"
 #include "tests/support/TempDir.h"
@@ -10,15 +14,22 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -141,10 +152,10 @@ TEST_F(PortAccess, AnotherProgramHoldingTheDeviceMakesItInUse)
         EXPECT_EQ(port.Probe(pty.SlavePath()), 2);
         EXPECT_EQ(port.Open(pty.SlavePath(), 2048, 2048), ERROR_ACCESS_DENIED);
         const std::optional<PortHolder> holder
-            = FindPortHolder(pty.SlavePath(), CheckDevice(pty.SlavePath(), roots).number, roots);
+            = HolderSearch(roots).Find(pty.SlavePath(), CheckDevice(pty.SlavePath(), roots).number);
         ASSERT_TRUE(holder.has_value());
         EXPECT_EQ(holder->pid, other.Pid());
-        EXPECT_EQ(holder->Text(), "otherprog (" + std::to_string(other.Pid()) + ")");
+        EXPECT_EQ(holder->Text(), "in use by otherprog (" + std::to_string(other.Pid()) + ")");
 
         other.Stop();
         EXPECT_EQ(port.Open(pty.SlavePath(), 2048, 2048), ERROR_SUCCESS);
@@ -161,6 +172,7 @@ TEST_F(PortAccess, LockFilesOfLiveProcessesHoldStaleOnesAreRemoved)
     const int32_t livePid = live.Pid();
     std::copy_n(reinterpret_cast<const char*>(&livePid), sizeof livePid, binaryPid.begin());
 
+    const std::string pid = std::to_string(live.Pid());
     const struct
     {
         const char* what;
@@ -168,6 +180,8 @@ TEST_F(PortAccess, LockFilesOfLiveProcessesHoldStaleOnesAreRemoved)
         bool held;
     } cases[] = {
         {"live, ten digits", TenDigits(live.Pid()), true},
+        {"live, digits without a line end", pid, true},
+        {"live, digits between blanks", "  " + pid + " \r\n", true},
         {"live, binary", binaryPid, true},
         {"process gone", TenDigits(gone.Pid()), false},
         {"no process id", "garbage\n", false},
@@ -184,10 +198,198 @@ TEST_F(PortAccess, LockFilesOfLiveProcessesHoldStaleOnesAreRemoved)
         if (c.held) {
             const std::optional<PortHolder> holder = LockFileHolder(pty.SlavePath(), roots);
             ASSERT_TRUE(holder.has_value()) << c.what;
-            EXPECT_EQ(holder->Text(), "otherprog (" + std::to_string(live.Pid()) + ")");
+            EXPECT_EQ(holder->Text(), "in use by otherprog (" + pid + ")");
         }
         fs::remove(LockFile());
     }
+}
+
+TEST(LockFilePid, DigitsOfAnyWidthAndTheBinaryFormOnlyWhenItIsNoText)
+{
+    const auto binary = [](int32_t pid) {
+        std::string bytes(sizeof pid, '\0');
+        std::copy_n(reinterpret_cast<const char*>(&pid), sizeof pid, bytes.begin());
+        return bytes;
+    };
+    const struct
+    {
+        const char* what;
+        std::string content;
+        int pid;
+    } cases[] = {
+        {"four digits, no line end", "1857", 1857},
+        {"ten digits and a line feed", "      1857\n", 1857},
+        {"digits between blanks", "  1857 \r\n", 1857},
+        {"digits and more words", "1857 otherprog\n", 1857},
+        {"binary", binary(1857), 1857},
+        {"binary, six digits", binary(123456), 123456},
+        {"four blanks", "    ", 0},
+        {"digits run into letters", "1857x\n", 0},
+        {"too large", "99999999999\n", 0},
+        {"empty", "", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LockFilePid(c.content), c.pid) << c.what;
+}
+
+// An entry under the lock file's name that is no regular file is never read (a FIFO blocks its
+// reader, a link can lead to a device): whoever made it may hold the device this way, so the
+// port is not opened, and the failure says why.
+TEST_F(PortAccess, LockFolderEntriesThatAreNoRegularFilesHoldThePort)
+{
+    TempDir elsewhere;
+    const std::string fifo = elsewhere.File("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Its other end stays open with bytes waiting: a reader that opened it anyway gets them
+    // rather than blocking, and what is left shows whether anyone read.
+    const UniqueFd fifoEnd(::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_TRUE(fifoEnd.IsValid());
+    const std::string waiting(60000, '7');
+    ASSERT_EQ(::write(fifoEnd.Get(), waiting.data(), waiting.size()),
+        static_cast<ssize_t>(waiting.size()));
+    OtherProgram live(pty.SlavePath(), OtherProgram::Hold::Nothing);
+    ASSERT_TRUE(live.IsReady());
+    const std::string liveLock = elsewhere.File("lock");
+    WriteText(liveLock, TenDigits(live.Pid()));
+
+    const std::string link = "a symbolic link, not a regular file";
+    const struct
+    {
+        const char* what;
+        std::function<int(const char* path)> make; // 0 when made
+        std::string problem;
+    } cases[] = {
+        {"FIFO", [&](const char* path) { return ::link(fifo.c_str(), path); },
+            "a FIFO, not a regular file"},
+        {"link to a FIFO", [&](const char* path) { return ::symlink(fifo.c_str(), path); }, link},
+        {"link to a device", [](const char* path) { return ::symlink("/dev/null", path); }, link},
+        {"link to a lock file", [&](const char* path) { return ::symlink(liveLock.c_str(), path); },
+            link},
+        {"folder", [](const char* path) { return ::mkdir(path, 0700); },
+            "a folder, not a regular file"},
+        {"device node",
+            [](const char* path) { return ::mknod(path, S_IFCHR | 0600, makedev(1, 3)); },
+            "a device node, not a regular file"},
+    };
+    for (const auto& c : cases) {
+        if (c.make(LockFile().c_str()) != 0) {
+            // Only root makes device nodes.
+            ASSERT_EQ(errno, EPERM) << c.what;
+            continue;
+        }
+        CComPort port;
+        EXPECT_EQ(port.Probe(pty.SlavePath()), 2) << c.what;
+        EXPECT_EQ(port.Open(pty.SlavePath(), 2048, 2048), ERROR_ACCESS_DENIED) << c.what;
+        EXPECT_EQ(OpenFailureReason(pty.SlavePath(), ERROR_ACCESS_DENIED, roots),
+            "it is locked by " + LockFile() + " (" + c.problem + ")")
+            << c.what;
+        struct stat st
+        { };
+        EXPECT_EQ(::lstat(LockFile().c_str(), &st), 0) << c.what << ": left where it was";
+        fs::remove(LockFile());
+    }
+    int unread = 0;
+    ASSERT_EQ(::ioctl(fifoEnd.Get(), FIONREAD, &unread), 0);
+    EXPECT_EQ(unread, static_cast<int>(waiting.size())) << "the FIFO was read";
+}
+
+// A port of a program that was killed leaves its pseudo-terminal in exclusive mode for as long
+// as the far end keeps the master. Nobody holds the terminal: the next open clears the mode
+// (the kernel lets only root that far), and no message claims that this program has it open.
+TEST_F(PortAccess, ExclusiveModeThatNobodyHoldsIsALeftover)
+{
+    const auto exclusive = [this] {
+        const int fd = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        int on = -1;
+        if (fd >= 0) {
+            ::ioctl(fd, TIOCGEXCL, &on);
+            ::close(fd);
+        }
+        return on;
+    };
+    const int fd = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ioctl(fd, TIOCEXCL), 0);
+    ::close(fd);
+
+    const std::string reason = OpenFailureReason(pty.SlavePath(), ERROR_ACCESS_DENIED, roots);
+    EXPECT_EQ(reason.find("this program"), std::string::npos) << reason;
+    CComPort port;
+    if (::geteuid() != 0) {
+        EXPECT_EQ(port.Open(pty.SlavePath(), 2048, 2048), ERROR_ACCESS_DENIED);
+        return;
+    }
+    ASSERT_EQ(port.Open(pty.SlavePath(), 2048, 2048), ERROR_SUCCESS);
+    EXPECT_EQ(OpenFailureReason(pty.SlavePath(), ERROR_ACCESS_DENIED, roots),
+        "it is already open in this program");
+    port.Close();
+    EXPECT_EQ(exclusive(), 0);
+}
+
+// Who holds a pseudo-terminal, from a fake process folder: the process that holds its master is
+// its device, not a user, whatever else it has open; any other process that has the terminal
+// open holds it. A device that is no pseudo-terminal is held by whoever has it open.
+TEST_F(PortAccess, TheHolderOfTheMasterSideIsTheDeviceNotAUser)
+{
+    const std::string slave = pty.SlavePath();
+    const int index = std::stoi(slave.substr(slave.rfind('/') + 1));
+    const int pid = 4000001; // no process of this test
+    const struct
+    {
+        const char* what;
+        std::vector<FakeProc::Fd> fds;
+        std::string device;
+        bool held;
+    } cases[] = {
+        {"master and terminal", {{"/dev/ptmx", index}, {slave}}, slave, false},
+        {"master only", {{"/dev/ptmx", index}}, slave, false},
+        {"terminal only", {{"/dev/null"}, {slave}}, slave, true},
+        {"another terminal's master", {{"/dev/ptmx", index + 1}, {slave}}, slave, true},
+        {"no pseudo-terminal", {{"/dev/ptmx", 3}, {"/dev/null"}}, "/dev/null", true},
+    };
+    for (const auto& c : cases) {
+        FakeProc proc;
+        proc.AddProcess(pid, "someone", c.fds);
+        SystemRoots fake = roots;
+        fake.proc = proc.Path();
+        const std::optional<PortHolder> holder
+            = HolderSearch(fake).Find(c.device, CheckDevice(c.device, fake).number);
+        EXPECT_EQ(holder.has_value(), c.held) << c.what;
+        if (holder) {
+            EXPECT_EQ(holder->Text(), "in use by someone (" + std::to_string(pid) + ")") << c.what;
+        }
+    }
+}
+
+// The usual pair of test ports, two pseudo-terminals bridged by socat, which keeps each
+// terminal open besides its master: both open as ports, each once.
+TEST_F(PortAccess, PseudoTerminalsOfABridgeOpen)
+{
+    TempDir dir;
+    const std::string a = dir.File("a");
+    const std::string b = dir.File("b");
+    std::string first = "pty,link=" + a;
+    std::string second = "pty,link=" + b;
+    char program[] = "socat";
+    char* argv[] = {program, first.data(), second.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawnp(&pid, program, nullptr, nullptr, argv, environ), 0)
+        << "socat is missing: scripts/setup.sh installs it";
+    const std::unique_ptr<pid_t, void (*)(pid_t*)> bridge(&pid, [](pid_t* p) {
+        ::kill(*p, SIGKILL);
+        ::waitpid(*p, nullptr, 0);
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!(fs::exists(a) && fs::exists(b)) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(a) && fs::exists(b)) << "socat made no pseudo-terminals in a minute";
+
+    CComPort portA;
+    CComPort portB;
+    EXPECT_EQ(portA.Open(a, 2048, 2048), ERROR_SUCCESS);
+    EXPECT_EQ(portB.Open(b, 2048, 2048), ERROR_SUCCESS);
+    CComPort again;
+    EXPECT_EQ(again.Open(a, 2048, 2048), ERROR_ACCESS_DENIED);
 }
 
 TEST_F(PortAccess, OwnLockFileWhileThePortIsOpen)

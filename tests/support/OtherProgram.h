@@ -28,7 +28,11 @@ public:
             return;
         pid_ = ::fork();
         if (pid_ == 0) {
-            // Only async-signal-safe calls between fork and _exit.
+            // Only async-signal-safe calls between fork and _exit. The child keeps none of the
+            // test's descriptors: it is an unrelated program, not the holder of the master side
+            // of the test's pseudo-terminals.
+            ::close_range(3, static_cast<unsigned>(ready[1]) - 1, 0);
+            ::close_range(static_cast<unsigned>(ready[1]) + 1, ~0u, 0);
             ::prctl(PR_SET_NAME, "otherprog", 0, 0, 0);
             int fd = -1;
             if (hold != Hold::Nothing)
