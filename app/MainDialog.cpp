@@ -502,8 +502,8 @@ void MainDialog::Initialize()
     PushValues();
     options_.hexMode = 0;
     receive_->SetAsciiFilter(false);
-    commands_.charDelay = 0;
-    commands_.blockDelay = 0;
+    document_.Set().charDelay = 0;
+    document_.Set().blockDelay = 0;
     counterTimer_->stop();
     counterDisplay_->clear();
     counters_ = ByteCounters();
@@ -514,7 +514,7 @@ void MainDialog::Initialize()
         = LoadSettings(files_.settingsFile, stored, options_, &readError) ? 0 : readError;
     ReportUnreadableSettings();
     portName_ = stored.port;
-    commands_.filePath = stored.file;
+    document_.Set().filePath = stored.file;
     LoadPortEntries(stored.ports);
     FindAction(ID_OPTIONS_RECONNECT)->setChecked(options_.reconnect != 0);
 
@@ -559,7 +559,7 @@ void MainDialog::Destroy()
     deviceWatcher_.reset();
     capture_.Close();
     SaveAllSettings();
-    commands_.commands.Clear();
+    document_.Set().commands.Clear();
     port_.Close();
 }
 
@@ -570,7 +570,7 @@ void MainDialog::SaveAllSettings()
         return;
     int error = 0;
     if (!SaveSettings(files_.settingsFile,
-            StoredSettings {portName_, commands_.filePath, PortEntries()}, options_, &error)) {
+            StoredSettings {portName_, document_.FilePath(), PortEntries()}, options_, &error)) {
         // The file keeps what it held. The window may be closing, so standard error is the one
         // place this can be said.
         const std::string text = "The settings could not be saved to " + files_.settingsFile + " ("
@@ -918,7 +918,7 @@ void MainDialog::OnSaveDataFile()
     chooser.setAcceptMode(QFileDialog::AcceptSave);
     chooser.setNameFilters({QStringLiteral("log files (*.log)"), QStringLiteral("All Files (*)")});
     chooser.setDefaultSuffix(QStringLiteral("txt"));
-    chooser.selectFile(QString::fromLocal8Bit(commands_.logFileName.c_str()));
+    chooser.selectFile(QString::fromLocal8Bit(document_.Set().logFileName.c_str()));
     if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
         return;
     switch (WriteLogFile(chooser.selectedFiles().front().toLocal8Bit().toStdString(), text)) {
@@ -1009,20 +1009,20 @@ void MainDialog::OnPortSettings()
 void MainDialog::OnTransferOptions()
 {
     // The dialog edits signed delays; the command set keeps them as the file stores them.
-    auto charDelay = static_cast<int32_t>(commands_.charDelay);
-    auto blockDelay = static_cast<int32_t>(commands_.blockDelay);
+    auto charDelay = static_cast<int32_t>(document_.Set().charDelay);
+    auto blockDelay = static_cast<int32_t>(document_.Set().blockDelay);
     TransferOptionsDialog dialog(charDelay, blockDelay, options_, this);
     dialog.exec();
-    commands_.charDelay = static_cast<uint32_t>(charDelay);
-    commands_.blockDelay = static_cast<uint32_t>(blockDelay);
+    document_.Set().charDelay = static_cast<uint32_t>(charDelay);
+    document_.Set().blockDelay = static_cast<uint32_t>(blockDelay);
 }
 
 void MainDialog::OnUploadFile()
 {
     if (const std::optional<std::string> path = ChooseUploadFile(this))
         UploadFile(*path,
-            {port_, *display_, counters_, *this, this, commands_.charDelay, commands_.blockDelay,
-                options_});
+            {port_, *display_, counters_, *this, this, document_.Set().charDelay,
+                document_.Set().blockDelay, options_});
 }
 
 void MainDialog::OnAbout()

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "commands/CommandFile.h"
+#include "app/CommandFilePortAdapter.h"
+#include "commands/CommandDocument.h"
 #include "serial/ComPort.h"
 #include "serial/PostTarget.h"
 #include "serial/SerialWnd.h"
@@ -88,7 +89,7 @@ public:
 
     // What the transmit path and the dialogs work on.
     CSerialWnd& Port() { return port_; }
-    CommandSet& Commands() override { return commands_; }
+    CommandSet& Commands() override { return document_.Set(); }
     DataDisplay& Display() { return *display_; }
     ByteCounters& Counters() { return counters_; }
     // The view and transfer options this window works with (loaded from and saved to the
@@ -161,16 +162,12 @@ private:
     // for; lines already in the list box keep their form until it is rebuilt.
     void UpdateListShowsText();
     // Loads a command file and shows it: list, baud rate, title, first line selected, line
-    // controls. Returns LoadCommandFile's result; a file that cannot be read changes nothing.
+    // controls. Returns the document's Load result; a file that cannot be read changes nothing.
     bool LoadCommands(const std::string& path);
     // The start-up load of the stored command file; a new set when there is none or it fails.
     void LoadStoredCommands();
     // A new, empty working set, shown.
     void ResetCommands();
-    // The working set as a save would write it, and the copy of it at the last load or save.
-    CommandFileText CurrentCommandFileText();
-    void MarkCommandsSaved();
-    bool AreCommandsChanged();
     // Before the working set is replaced or the window closes: with unsaved changes, asks
     // "Save changes to <file>?". True to go on (no changes, No, or Yes and saved); false for
     // Cancel or a save that failed or was cancelled.
@@ -246,10 +243,8 @@ private:
     int settingsReadError_ = 0;
     CSerialWnd port_;
     std::string portName_;
-    CommandSet commands_;
-    // The working set came from a file or was saved to one (Save then needs no name).
-    bool hasCommandFile_ = false;
-    CommandFileText savedCommands_;
+    CommandFilePortAdapter commandFilePort_ {port_};
+    CommandDocument document_ {commandFilePort_};
     int commandLineMode_ = 0;
     CaptureFile capture_;
     ByteCounters counters_;

@@ -24,29 +24,6 @@ namespace {
 const QStringList kCommandFileFilters
     = {QStringLiteral("Terminal Command files (*.tcf)"), QStringLiteral("All Files (*)")};
 
-// The port as the command file reader and writer reach it.
-class CommandFilePortAdapter : public CommandFilePort
-{
-public:
-    explicit CommandFilePortAdapter(CComPort& port)
-        : port_(port)
-    { }
-    uint32_t SetLineParameters(
-        uint32_t baudRate, uint8_t dataBits, uint8_t parity, uint8_t stopBits) override
-    {
-        return port_.SetLineParameters(baudRate, dataBits, parity, stopBits);
-    }
-    uint32_t SetHandshaking(int32_t mode) override { return port_.SetHandshaking(mode); }
-    int32_t GetBaudRate() override { return port_.GetBaudRate(); }
-    int32_t GetDataBits() override { return port_.GetDataBits(); }
-    int32_t GetParity() override { return port_.GetParity(); }
-    int32_t GetStopBits() override { return port_.GetStopBits(); }
-    int32_t GetHandshaking() override { return port_.GetHandshaking(); }
-
-private:
-    CComPort& port_;
-};
-
 class MessageBoxSink : public MessageSink
 {
 public:
@@ -99,20 +76,21 @@ void MainDialog::AddCommandLine(int index)
     if (index >= kMaxCommandLines)
         return;
     const TerminalOptions& options = options_;
-    const std::string line = ::CommandLineText(commands_.commands.At(index), index,
-        commands_.listShowsText, options.showCommandNumbers != 0, options.showCommandData != 0);
+    const CommandSet& set = document_.Set();
+    const std::string line = ::CommandLineText(set.commands.At(index), index, set.listShowsText,
+        options.showCommandNumbers != 0, options.showCommandData != 0);
     commandList_->addItem(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
 }
 
 void MainDialog::UpdateListShowsText()
 {
-    commands_.listShowsText = ComputeListShowsText(commands_.commands, HexMode());
+    document_.Set().listShowsText = ComputeListShowsText(document_.Set().commands, HexMode());
 }
 
 void MainDialog::RebuildCommandList()
 {
     commandList_->clear();
-    for (int i = 0; i < commands_.commands.Count(); ++i)
+    for (int i = 0; i < document_.Set().commands.Count(); ++i)
         AddCommandLine(i);
 }
 
@@ -121,9 +99,8 @@ bool MainDialog::LoadCommands(const std::string& path)
     // A file that cannot be read changes nothing, the title included.
     if (!QFileInfo(QString::fromLocal8Bit(path.c_str())).isReadable())
         return false;
-    CommandFilePortAdapter port(port_);
     MessageBoxSink messages;
-    const bool loaded = LoadCommandFile(path, HexMode(), commands_, handshaking_, port, messages);
+    const bool loaded = document_.Load(path, HexMode(), handshaking_, messages);
     RebuildCommandList();
     ShowBaudRate();
     // After an error the title already names the new file, while the path stays the old one.
@@ -131,50 +108,27 @@ bool MainDialog::LoadCommands(const std::string& path)
     commandList_->setCurrentRow(0);
     UpdateHandshakeControls();
     RefreshModemLines();
-    if (loaded)
-        hasCommandFile_ = true;
-    MarkCommandsSaved();
     return loaded;
 }
 
 void MainDialog::LoadStoredCommands()
 {
-    if (commands_.filePath.empty() || !LoadCommands(commands_.filePath))
+    if (document_.FilePath().empty() || !LoadCommands(document_.FilePath()))
         ResetCommands();
 }
 
 void MainDialog::ResetCommands()
 {
-    ResetCommandFile(commands_);
+    document_.New();
     RebuildCommandList();
-    SetTitle(commands_.filePath);
-    hasCommandFile_ = false;
-    MarkCommandsSaved();
-}
-
-CommandFileText MainDialog::CurrentCommandFileText()
-{
-    // Always in the hex form, which holds every command whole, so that switching Hex Mode is
-    // no change.
-    CommandFilePortAdapter port(port_);
-    return FormatCommandFile(commands_, false, port);
-}
-
-void MainDialog::MarkCommandsSaved()
-{
-    savedCommands_ = CurrentCommandFileText();
-}
-
-bool MainDialog::AreCommandsChanged()
-{
-    return HasUnsavedChanges(savedCommands_, CurrentCommandFileText());
+    SetTitle(document_.FilePath());
 }
 
 bool MainDialog::AskToSaveChanges()
 {
-    if (!AreCommandsChanged())
+    if (!document_.HasUnsavedWork())
         return true;
-    const std::string question = "Save changes to " + PathFileName(commands_.filePath) + "?";
+    const std::string question = "Save changes to " + PathFileName(document_.FilePath()) + "?";
     const Answer answer = AskYesNoCancel(QString::fromLocal8Bit(question.c_str()));
     // A termination signal that came while the question was open has closed the box: the
     // window has closed meanwhile (nothing more to do), or this question was part of closing
@@ -190,14 +144,12 @@ bool MainDialog::AskToSaveChanges()
 
 bool MainDialog::SaveCommands()
 {
-    if (!hasCommandFile_)
+    if (!document_.HasFile())
         return SaveCommandsAs();
-    CommandFilePortAdapter port(port_);
-    if (!SaveCommandFile(commands_.filePath, !HexMode(), commands_, port)) {
+    if (!document_.Save(document_.FilePath(), !HexMode())) {
         ShowMessage("Error open file!");
         return false;
     }
-    MarkCommandsSaved();
     return true;
 }
 
@@ -206,25 +158,22 @@ bool MainDialog::SaveCommandsAs()
     QFileDialog chooser(this);
     chooser.setAcceptMode(QFileDialog::AcceptSave);
     chooser.setDefaultSuffix(QStringLiteral("tcf"));
-    PrepareCommandFileDialog(chooser, commands_.filePath);
+    PrepareCommandFileDialog(chooser, document_.FilePath());
     if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
         return false;
-    CommandFilePortAdapter port(port_);
-    if (!SaveCommandFile(ChosenPath(chooser), !HexMode(), commands_, port)) {
+    if (!document_.Save(ChosenPath(chooser), !HexMode())) {
         ShowMessage("Error open file!"); // never let a failed save pass for a saved list
         return false;
     }
-    SetTitle(commands_.filePath);
-    hasCommandFile_ = true;
-    MarkCommandsSaved();
+    SetTitle(document_.FilePath());
     return true;
 }
 
 void MainDialog::OnNew()
 {
     // Unsaved changes are asked about instead; without them, the list is deleted on OK.
-    if (AreCommandsChanged() ? !AskToSaveChanges()
-                             : !AskConfirmation(QStringLiteral("Delete all commands?")))
+    if (document_.HasUnsavedWork() ? !AskToSaveChanges()
+                                   : !AskConfirmation(QStringLiteral("Delete all commands?")))
         return;
     ResetCommands();
 }
@@ -236,16 +185,14 @@ void MainDialog::OnOpen()
     QFileDialog chooser(this);
     chooser.setAcceptMode(QFileDialog::AcceptOpen);
     chooser.setFileMode(QFileDialog::ExistingFile);
-    PrepareCommandFileDialog(chooser, commands_.filePath);
+    PrepareCommandFileDialog(chooser, document_.FilePath());
     if (chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty())
         LoadCommands(ChosenPath(chooser));
 }
 
 void MainDialog::OnAdd()
 {
-    // A command file of kMaxCommandLines commands is refused when loaded, so the list stops one
-    // short of it: what is saved can always be opened again.
-    if (commands_.commands.Count() >= kMaxCommandLines - 1) {
+    if (document_.IsFull()) {
         ShowMessage("Too many commands!");
         return;
     }
@@ -253,9 +200,9 @@ void MainDialog::OnAdd()
     EditCommandDialog dialog(EditCommandDialog::kCommandMode, HexMode(), command, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    commands_.commands.Append(command);
+    document_.Set().commands.Append(command);
     // The new line takes the form the list had so far; the next rebuild applies the new one.
-    AddCommandLine(commands_.commands.Count() - 1);
+    AddCommandLine(document_.Set().commands.Count() - 1);
     UpdateListShowsText();
 }
 
@@ -269,11 +216,11 @@ void MainDialog::OnEdit()
         ShowMessage("Select command!");
         return;
     }
-    Command copy = commands_.commands.At(SelectedCommand());
+    Command copy = document_.Set().commands.At(SelectedCommand());
     EditCommandDialog dialog(EditCommandDialog::kCommandMode, HexMode(), copy, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    commands_.commands.Replace(SelectedCommand(), copy);
+    document_.Set().commands.Replace(SelectedCommand(), copy);
     UpdateListShowsText();
     RebuildCommandList();
 }
@@ -290,7 +237,7 @@ void MainDialog::OnDelete()
     }
     if (!AskConfirmation(QStringLiteral("Delete current command?")))
         return;
-    commands_.commands.Remove(SelectedCommand());
+    document_.Set().commands.Remove(SelectedCommand());
     // The lines keep their text-or-hex form: it is worked out again at the next Add, Edit or
     // load, not here.
     RebuildCommandList();
@@ -298,10 +245,10 @@ void MainDialog::OnDelete()
 
 void MainDialog::OnTerminator()
 {
-    Command copy = commands_.terminator;
+    Command copy = document_.Set().terminator;
     EditCommandDialog dialog(EditCommandDialog::kTerminatorMode, HexMode(), copy, this);
     if (dialog.exec() == QDialog::Accepted)
-        commands_.terminator = copy;
+        document_.Set().terminator = copy;
 }
 
 bool MainDialog::SendHotKey(int virtualKey)

@@ -34,8 +34,8 @@ struct Command
     bool IsTextData() const { return ::IsTextData(tokens.data(), count); }
 };
 
-// The main window's ordered list of commands, owning them; positions count from 0 and equal the
-// list box lines. Each command is held by a shared pointer: Replace changes it in place, so a
+// The command document's ordered list of commands, owning them; positions count from 0 and equal
+// the list box lines. Each command is held by a shared pointer: Replace changes it in place, so a
 // sender that took Share() sends an edit from its next repetition on, and a command that is
 // deleted or reloaded away stays valid for the sender until its run ends.
 class CommandList

@@ -6,9 +6,9 @@
 #include <string>
 
 // A command file (".tcf") stores one working set: line settings, the two transmit delays, the
-// common terminator and the command list. These functions read and write it for the main
-// window, which owns the CommandSet and reaches the port and the message box through the two
-// small interfaces below.
+// common terminator and the command list. These functions read and write it for the command
+// document (CommandDocument.h), which owns the CommandSet and reaches the port through the
+// first small interface below; a loader's message goes out through the second.
 
 // The port operations a command file uses, with the port's own numbering and failure values
 // (getters give -1 when no port is open; setters give an error code, 0 for success).
@@ -39,7 +39,7 @@ public:
 constexpr const char kDefaultLogFileName[] = "test.log";
 constexpr const char kNewCommandFilePath[] = "noname.tcf";
 
-// The working set the main window keeps and a command file holds.
+// The working set the command document keeps and a command file holds.
 struct CommandSet
 {
     CommandList commands;
