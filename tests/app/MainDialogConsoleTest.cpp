@@ -6,6 +6,7 @@
 #include "terminal/DataDisplay.h"
 #include "tests/app/MainDialogFixture.h"
 #include "tests/support/Pty.h"
+#include "tests/support/WaitLimit.h"
 
 #include <QLineEdit>
 #include <QProcess>
@@ -30,7 +31,7 @@ protected:
 
     std::string Sent(std::size_t count)
     {
-        const std::vector<uint8_t> bytes = pty.Receive(count, std::chrono::seconds(5));
+        const std::vector<uint8_t> bytes = pty.Receive(count, kWaitLimit);
         return {bytes.begin(), bytes.end()};
     }
 
@@ -49,7 +50,7 @@ TEST_F(MainDialogConsole, SwitchingKeepsBothViewsAndCaptureStaysRaw)
     EXPECT_FALSE(Action(ID_VIEW_CONSOLE)->isChecked());
     EXPECT_FALSE(Console()->isVisible());
     ASSERT_TRUE(pty.Send("plain\r\n"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == "TX:0 RX:7"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == "TX:0 RX:7"; }, kWaitLimitMs));
     const std::string dataText = ViewText();
     EXPECT_EQ(dataText, "RX: plain\n\n");
 
@@ -61,7 +62,8 @@ TEST_F(MainDialogConsole, SwitchingKeepsBothViewsAndCaptureStaysRaw)
                                "progress 10%\rprogress 99%\r\n\x1b[01;32muser@board\x1b[00m:~$ ";
     ASSERT_TRUE(pty.Send(stream));
     const QString counted = QStringLiteral("TX:0 RX:%1").arg(7 + stream.size());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == counted; })) << Counters().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == counted; }, kWaitLimitMs))
+        << Counters().toStdString();
     const ConsoleScreen& screen = Console()->Screen();
     EXPECT_EQ(screen.LineText(0), "user@board:~$ ls");
     EXPECT_EQ(screen.LineText(1), "bin");
@@ -106,7 +108,8 @@ TEST_F(MainDialogConsole, KeysGoToThePortAndStatusLinesShow)
     EXPECT_EQ(ViewText(), "\n") << "nothing of it in the data view";
 
     ASSERT_TRUE(pty.Send("$ "));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return console->Screen().LineText(0) == "$"; }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return console->Screen().LineText(0) == "$"; }, kWaitLimitMs));
     window.Display().AppendStatus("Break detected\n");
     EXPECT_EQ(console->Screen().LineText(1), "Break detected");
     EXPECT_EQ(console->Screen().CellAt(1, 0).fg, qRgb(0xFF, 0x10, 0x10));
@@ -135,9 +138,10 @@ TEST_F(MainDialogConsole, SaveDataFileSavesTheConsoleLines)
         stream += "\x1b[32mline\x1b[0m " + std::to_string(i) + "\r\n";
     stream += "$ ";
     ASSERT_TRUE(pty.Send(stream));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Console()->Screen().LineText(0) != ""; }));
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return Counters().endsWith(QString::number(stream.size())); }));
+        QTest::qWaitFor([&] { return Console()->Screen().LineText(0) != ""; }, kWaitLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Counters().endsWith(QString::number(stream.size())); }, kWaitLimitMs));
     const std::string log = dir.File("console.log");
     AnswerFileDialog(log);
     Action(ID_DATA_SAVE)->trigger();
@@ -162,7 +166,7 @@ TEST_F(MainDialogConsole, AReplAtTheFarEndAnswersAndStopsOnCtrlC)
 {
     QProcess farEnd;
     farEnd.start(QStringLiteral("python3"), {QStringLiteral(RAVELIN_FAR_END_SCRIPT)});
-    ASSERT_TRUE(farEnd.waitForReadyRead(10000)) << farEnd.errorString().toStdString();
+    ASSERT_TRUE(farEnd.waitForReadyRead(kWaitLimitMs)) << farEnd.errorString().toStdString();
     const std::string device = farEnd.readLine().trimmed().toStdString();
     ASSERT_EQ(device.rfind("/dev/", 0), 0u) << device;
     WriteFileBytes(files.settingsFile,
@@ -173,7 +177,7 @@ TEST_F(MainDialogConsole, AReplAtTheFarEndAnswersAndStopsOnCtrlC)
     const ConsoleScreen& screen = console->Screen();
     const auto shows = [&](const std::string& text) {
         return QTest::qWaitFor(
-            [&] { return ScreenText(screen).find(text) != std::string::npos; }, 10000);
+            [&] { return ScreenText(screen).find(text) != std::string::npos; }, kWaitLimitMs);
     };
     // The REPL may have printed its first prompt before the port was open, and that prompt is
     // gone then; Enter asks for a new one, as a user at a board's console does.
@@ -192,5 +196,5 @@ TEST_F(MainDialogConsole, AReplAtTheFarEndAnswersAndStopsOnCtrlC)
     ASSERT_TRUE(shows("KeyboardInterrupt\n>>>")) << ScreenText(screen);
 
     farEnd.closeWriteChannel();
-    EXPECT_TRUE(farEnd.waitForFinished(10000));
+    EXPECT_TRUE(farEnd.waitForFinished(kWaitLimitMs));
 }

@@ -10,6 +10,7 @@
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/OtherProgram.h"
 #include "tests/support/Pty.h"
+#include "tests/support/WaitLimit.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -60,7 +61,7 @@ TEST_F(MainDialogPortTest, PtyDataIsShownCountedAndCapturedAlsoWhileStopped)
 
     Action(ID_DATA_STORE_RX)->trigger();
     ASSERT_TRUE(pty.Send("AB\r"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == "TX:0 RX:3"; }))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == "TX:0 RX:3"; }, kWaitLimitMs))
         << Counters().toStdString();
     EXPECT_EQ(ViewText(), "RX: 41 42 0D \n\n");
     EXPECT_EQ(ReadFileBytes(files.captureFile), "AB\r"); // in the file while capture goes on
@@ -68,12 +69,12 @@ TEST_F(MainDialogPortTest, PtyDataIsShownCountedAndCapturedAlsoWhileStopped)
     Action(ID_DATA_HEX_MODE)->trigger();
     Action(ID_DATA_ASCII_FILTER)->trigger();
     ASSERT_TRUE(pty.Send("C\x07"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == "TX:0 RX:5"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == "TX:0 RX:5"; }, kWaitLimitMs));
     EXPECT_EQ(ViewText(), "RX: 41 42 0D \nRX: C.\n\n");
 
     QTest::mouseClick(Child<QPushButton>(IDC_STOP), Qt::LeftButton);
     ASSERT_TRUE(pty.Send(std::string("\0\xFF", 2)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == "TX:0 RX:7"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == "TX:0 RX:7"; }, kWaitLimitMs));
     EXPECT_EQ(ViewText(), "RX: 41 42 0D \nRX: C.\n\n");
 
     Action(ID_DATA_STORE_RX)->trigger();
@@ -93,7 +94,7 @@ TEST_F(MainDialogPortTest, CounterDisplayKeepsUpWithoutRedrawingForEveryChange)
         window.Counters().rx = rx;
         window.ShowCounters();
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == "TX:0 RX:50"; }))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == "TX:0 RX:50"; }, kWaitLimitMs))
         << Counters().toStdString();
 
     window.Counters().rx = 60;
@@ -120,7 +121,7 @@ TEST_F(MainDialogPortTest, TimeStampsTellWhenBytesArrivedNotWhenTheWindowGotToTh
     modem->Send(std::string(100, 'a'));
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     modem->Send("b");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == "TX:0 RX:101"; }))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == "TX:0 RX:101"; }, kWaitLimitMs))
         << Counters().toStdString();
 
     const std::string text = ViewText();
@@ -157,7 +158,7 @@ TEST_F(MainDialogPortTest, CaptureThatCannotWriteStopsAndSaysWhy)
     {
         FileSizeLimit full(1000);
         ASSERT_TRUE(pty.Send(stream));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == "TX:0 RX:3000"; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == "TX:0 RX:3000"; }, kWaitLimitMs));
     }
     EXPECT_FALSE(Action(ID_DATA_STORE_RX)->isChecked());
     // The status line follows the data of the visit whose write failed; the reception goes on.
@@ -180,14 +181,14 @@ TEST_F(MainDialogPortTest, KeysTypedInTheDataViewGoToThePort)
     Open();
     auto* view = Child<DataView>(IDC_DATA_VIEW);
     view->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->hasFocus(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->hasFocus(); }, kWaitLimitMs));
     QTest::keyClick(view, Qt::Key_2, Qt::ShiftModifier);
     QTest::keyClick(view, Qt::Key_A);
     QTest::keyClick(view, Qt::Key_A, Qt::ShiftModifier);
     QTest::keyClick(view, Qt::Key_Down); // moves in the view, sends nothing
     QTest::keyClick(view, Qt::Key_Tab);
     QTest::keyClick(view, Qt::Key_Escape);
-    const std::vector<uint8_t> sent = pty.Receive(5, std::chrono::seconds(5));
+    const std::vector<uint8_t> sent = pty.Receive(5, kWaitLimit);
     EXPECT_EQ(sent, (std::vector<uint8_t> {'@', 'A', 'A', 9, 27}));
     EXPECT_TRUE(view->hasFocus());
 }
@@ -215,7 +216,7 @@ TEST_F(MainDialogPortTest, TypeAsTextSendsWhatTheKeyboardProduces)
         view->SetText(std::string(200, '\n').c_str());
         view->verticalScrollBar()->setValue(0);
         view->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->hasFocus(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->hasFocus(); }, kWaitLimitMs));
         const auto type = [view](int key, const QString& text, Qt::KeyboardModifiers modifiers) {
             QTest::sendKeyEvent(QTest::Press, view, static_cast<Qt::Key>(key), text, modifiers);
             QTest::sendKeyEvent(QTest::Release, view, static_cast<Qt::Key>(key), text, modifiers);
@@ -227,7 +228,7 @@ TEST_F(MainDialogPortTest, TypeAsTextSendsWhatTheKeyboardProduces)
         type(Qt::Key_Down, "", Qt::NoModifier); // moves in the view, sends nothing
         EXPECT_GT(view->verticalScrollBar()->value(), 0);
         type(Qt::Key_Z, "z", Qt::NoModifier);
-        EXPECT_EQ(pty.Receive(mode.sent.size(), std::chrono::seconds(5)), mode.sent);
+        EXPECT_EQ(pty.Receive(mode.sent.size(), kWaitLimit), mode.sent);
 
         // The window's settings keep the mode.
         Action(ID_DATA_TYPE_AS_TEXT)->trigger();
@@ -257,7 +258,7 @@ TEST_F(MainDialogPortTest, PasteToPortSendsTheClipboardAsTypedCharactersInBothMo
         ASSERT_TRUE(paste->isEnabled());
         paste->trigger();
         const std::vector<uint8_t> sent {'l', 's', '\r', 'p', 'w', 'd', '\r', 0xE2, 0x82, 0xAC};
-        EXPECT_EQ(pty.Receive(sent.size(), std::chrono::seconds(5)), sent);
+        EXPECT_EQ(pty.Receive(sent.size(), kWaitLimit), sent);
         EXPECT_EQ(Counters(), "") << "typed characters leave the counter display alone";
         window.close();
     }
@@ -273,14 +274,14 @@ TEST_F(MainDialogPortTest, TypeAsTextCopiesWithCtrlShiftCAndPastesWithCtrlShiftV
     view->SetText("OK\n");
     view->selectAll();
     view->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->hasFocus(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->hasFocus(); }, kWaitLimitMs));
     QGuiApplication::clipboard()->clear();
     QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "OK\n");
     QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
     QTest::keyClick(view, Qt::Key_Q, Qt::ControlModifier);
     const std::vector<uint8_t> sent {'O', 'K', '\r', 0x11};
-    EXPECT_EQ(pty.Receive(sent.size(), std::chrono::seconds(5)), sent);
+    EXPECT_EQ(pty.Receive(sent.size(), kWaitLimit), sent);
 }
 
 TEST_F(MainDialogPortTest, PtyClosedDuringReceptionClosesThePortWithOneStatusLine)
@@ -293,9 +294,9 @@ TEST_F(MainDialogPortTest, PtyClosedDuringReceptionClosesThePortWithOneStatusLin
     ASSERT_TRUE(window.Port().IsOpen());
 
     ASSERT_TRUE(pty.Send("hello"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == "TX:0 RX:5"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == "TX:0 RX:5"; }, kWaitLimitMs));
     pty.CloseMaster();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Port().IsOpen(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Port().IsOpen(); }, kWaitLimitMs));
     EXPECT_EQ(Label(IDC_COM_LABEL), "-");
     EXPECT_EQ(window.PortName(), "COM2");
     const std::string line
@@ -359,10 +360,10 @@ TEST_F(MainDialogPortTest, ReconnectRestoresEveryPortSetting)
     const uint32_t mask = port.GetEventMask();
 
     modem.reset(); // hangs up and unregisters: the device is gone
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Label(IDC_COM_LABEL) == "-"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Label(IDC_COM_LABEL) == "-"; }, kWaitLimitMs));
     modem = VirtualNullModem::Create("window-reconnect");
     ASSERT_TRUE(modem);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Label(IDC_COM_LABEL) == "COM4"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Label(IDC_COM_LABEL) == "COM4"; }, kWaitLimitMs));
 
     EXPECT_TRUE(modem->IsPortOpen());
     EXPECT_EQ(port.GetBaudRate(), 57600);
@@ -382,7 +383,7 @@ TEST_F(MainDialogPortTest, ReconnectRestoresEveryPortSetting)
     modem->Send("y");
     char bytes[2] = {};
     uint32_t count = 0;
-    EXPECT_EQ(port.Read(bytes, 2, &count, nullptr, 2000), 0u);
+    EXPECT_EQ(port.Read(bytes, 2, &count, nullptr, kWaitLimitMs), 0u);
     EXPECT_EQ(count, 2u);
 }
 
@@ -402,7 +403,7 @@ TEST_F(MainDialogPortTest, ReconnectWaitsForTheOptionAndForAFreeDevice)
     ASSERT_EQ(window.Port().SetLineParameters(19200, 8, NOPARITY, ONESTOPBIT), 0u);
 
     first.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Label(IDC_COM_LABEL) == "-"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Label(IDC_COM_LABEL) == "-"; }, kWaitLimitMs));
     EXPECT_NE(ViewText().find("COM3: device " + link + " is gone\n"), std::string::npos)
         << ViewText();
 
@@ -421,10 +422,11 @@ TEST_F(MainDialogPortTest, ReconnectWaitsForTheOptionAndForAFreeDevice)
     Action(ID_OPTIONS_RECONNECT)->trigger();
     const std::string refused = "COM3: device " + link
         + " is back but cannot be opened: it is already open in this program";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ViewText().find(refused) != std::string::npos; }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return ViewText().find(refused) != std::string::npos; }, kWaitLimitMs));
     EXPECT_FALSE(QTest::qWaitFor([&] { return Label(IDC_COM_LABEL) != "-"; }, 1500));
     holder.Close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Label(IDC_COM_LABEL) == "COM3"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Label(IDC_COM_LABEL) == "COM3"; }, kWaitLimitMs));
     const std::string text = ViewText();
     EXPECT_EQ(text.find(refused), text.rfind(refused)) << text;
     EXPECT_NE(text.find("COM3: device " + link + " is back\n"), std::string::npos) << text;
@@ -458,14 +460,14 @@ TEST_F(MainDialogPortTest, ModemLinesBreaksAndLineErrorsOfTheNullModem)
     };
     for (const auto& line : lines) {
         line.set(true);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Checked(line.id); })) << line.id;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Checked(line.id); }, kWaitLimitMs)) << line.id;
         line.set(false);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !Checked(line.id); })) << line.id;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !Checked(line.id); }, kWaitLimitMs)) << line.id;
     }
     // Ring is not in the window's event mask: its indicator follows at the next refresh.
     modem->SetRing(true);
     modem->SetCd(true);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Checked(IDC_RI) && Checked(IDC_CD); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Checked(IDC_RI) && Checked(IDC_CD); }, kWaitLimitMs));
 
     for (const int indicator : {IDC_CTS, IDC_DSR, IDC_CD, IDC_RI}) {
         const bool lineState = Checked(indicator);
@@ -479,13 +481,13 @@ TEST_F(MainDialogPortTest, ModemLinesBreaksAndLineErrorsOfTheNullModem)
 
     QTest::mouseClick(Child<QPushButton>(ID_DATA_CLEAR), Qt::LeftButton);
     modem->SendBreak();
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        return ViewText().find("Break detected\n") != std::string::npos;
-    })) << ViewText();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return ViewText().find("Break detected\n") != std::string::npos; }, kWaitLimitMs))
+        << ViewText();
     modem->InjectErrors(CE_FRAME);
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        return ViewText().find("Line-status error!\n") != std::string::npos;
-    })) << ViewText();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return ViewText().find("Line-status error!\n") != std::string::npos; }, kWaitLimitMs))
+        << ViewText();
     EXPECT_NE(ViewText().find("Internal error!\n"), std::string::npos);
 }
 
@@ -504,7 +506,7 @@ TEST_F(MainDialogPortTest, HardwareHandshakingShowsRtsAndCtsCheckedAndDisabled)
         EXPECT_FALSE(Child<QCheckBox>(id)->isEnabled()) << id;
     }
     modem->SetDsr(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Checked(IDC_DSR); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Checked(IDC_DSR); }, kWaitLimitMs));
     EXPECT_TRUE(Checked(IDC_RTS));
     EXPECT_TRUE(Checked(IDC_CTS));
 }
@@ -568,7 +570,7 @@ TEST_F(MainDialogPortTest, DeviceMapWritesPortsAtOnceAndMovesTheOpenPortToItsNew
     EXPECT_EQ(Label(IDC_COM_LABEL), "COM3");
     EXPECT_EQ(window.Port().GetBaudRate(), 19200);
     ASSERT_TRUE(second.Send("xy"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == "TX:0 RX:2"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == "TX:0 RX:2"; }, kWaitLimitMs));
     EXPECT_TRUE(messages.boxes.isEmpty());
 }
 

@@ -3,6 +3,7 @@
 #include "serial/platform/VirtualDevice.h"
 #include "tests/support/PostRecorder.h"
 #include "tests/support/Pty.h"
+#include "tests/support/WaitLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ public:
     {
         std::unique_lock<std::mutex> lock(mutex_);
         return changed_.wait_for(
-            lock, 5s, [&] { return waitingOn_ != nullptr && !waitingOn_->IsSet(); });
+            lock, kWaitLimit, [&] { return waitingOn_ != nullptr && !waitingOn_->IsSet(); });
     }
 
     // How many waits the listener has started: each one is a wake-up of its thread.
@@ -277,7 +278,7 @@ TEST_F(PtyListener, TransmitEmptyFollowsAWrite)
     ASSERT_EQ(port.WriteText("out", nullptr, nullptr, 1000), ERROR_SUCCESS);
     ASSERT_TRUE(recorder.WaitForCount(1));
     EXPECT_EQ(recorder.Messages()[0].Events(), EV_TXEMPTY);
-    EXPECT_EQ(pty.Receive(3, 2s).size(), 3u);
+    EXPECT_EQ(pty.Receive(3, kWaitLimit).size(), 3u);
 }
 
 // The listener's wake-ups are counted over a stretch of time in which nothing happens: none may
