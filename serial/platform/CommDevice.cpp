@@ -104,8 +104,12 @@ uint32_t CommDevice::SetCommMask(uint32_t mask)
         if (gone_)
             return ERROR_DEVICE_NOT_CONNECTED;
         mask_ = mask;
-        // Events that the new mask still wants stay, so that none is lost by the change.
+        // Events that the new mask still wants stay, so that none is lost by the change. Bytes
+        // that came while the mask did not ask for them (the driver reads from the open on, before
+        // any mask is set) are unread characters all the same: a wait for EV_RXCHAR ends at once.
         history_ &= mask;
+        if (received_.Size() != 0)
+            history_ |= EV_RXCHAR & mask;
         if (waitRecord_)
             CompleteWaitLocked(0, ERROR_SUCCESS);
     }

@@ -33,7 +33,9 @@ public:
     uint32_t SetCommTimeouts(const COMMTIMEOUTS& timeouts);
     // Prepares the receive queue for inQueue bytes; the queue still grows past it when needed.
     uint32_t SetupComm(uint32_t inQueue, uint32_t outQueue);
-    // A wait that is pending when the mask changes completes with no events.
+    // A wait that is pending when the mask changes completes with no events. With EV_RXCHAR in
+    // the new mask, bytes waiting in the receive queue count as received: the next wait reports
+    // them.
     uint32_t SetCommMask(uint32_t mask);
     uint32_t GetCommMask(uint32_t& mask);
     // Waits for events of the mask. Events that happened since the last wait end it at once: the
