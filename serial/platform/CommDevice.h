@@ -1,5 +1,6 @@
 #pragma once
 
+#include "serial/DeviceCheck.h"
 #include "serial/SystemRoots.h"
 #include "serial/platform/ArrivalMarks.h"
 #include "serial/platform/ByteQueue.h"
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 // An open serial device as the port classes see it: line settings, read time-outs, reads from
@@ -67,8 +69,13 @@ public:
     // The settings, time-outs and event mask as last set; kept after the device has gone, so
     // that a port can be opened again as it was.
     void StoredState(DCB& dcb, COMMTIMEOUTS& timeouts, uint32_t& mask);
-    // True once the device has gone away (unplugged, hung up).
+    // True once the device has gone away (unplugged, hung up). Asks the device as well: a hang-up
+    // that the driver has not taken in yet is taken in first (the driver reads what the device
+    // still holds), so that the answer never lags behind the device. Not for the driver's thread.
     bool IsGone();
+    // What the device is, as checked when it was opened: its kind and device number. Nothing for
+    // a device of the program's own (the loopback plug, a virtual null-modem).
+    virtual std::optional<DeviceCheck> OpenedAs() const { return std::nullopt; }
 
 protected:
     CommDevice() = default;
@@ -87,6 +94,8 @@ protected:
     virtual uint32_t FlushDevice(uint32_t flags) = 0;
     // Backend: the event mask changed or the receive queue has room again.
     virtual void StateChanged() { }
+    // Backend: whether the device reports a hang-up now; reads nothing.
+    virtual bool HasHungUp() { return false; }
 
     // Driver side, for the backends.
     // Appends received bytes, stamped with the time of the call as their arrival; raises EV_RXCHAR
@@ -97,6 +106,8 @@ protected:
     // The device has gone (hung up, unplugged): carrier is lost, a pending wait ends, every later
     // operation fails with ERROR_DEVICE_NOT_CONNECTED once the receive queue is empty.
     void MarkGone();
+    // Whether MarkGone was called; unlike IsGone it does not ask the device.
+    bool IsMarkedGone();
     bool IsGoneLocked() const { return gone_; }
     // True while the receive queue holds so much that the backend should stop reading.
     bool IsQueueFull();
@@ -109,6 +120,7 @@ protected:
 
 private:
     void RaiseLocked(uint32_t events, uint32_t errors);
+    void MarkGoneLocked();
     void CompleteWaitLocked(uint32_t events, uint32_t result);
 
     ByteQueue received_;
