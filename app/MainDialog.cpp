@@ -15,6 +15,8 @@
 #include "dialogs/TransferOptionsDialog.h"
 #include "dialogs/ViewOptionsDialog.h"
 #include "resources/Ids.h"
+#include "serial/DeviceCheck.h"
+#include "serial/DeviceDescription.h"
 #include "serial/DeviceMap.h"
 #include "serial/DeviceWatcher.h"
 #include "settings/Paths.h"
@@ -562,6 +564,8 @@ void MainDialog::Initialize()
             deviceNotifier_.get(), &QSocketNotifier::activated, this, &MainDialog::OnDeviceChange);
         WatchMappedFolders();
     }
+    // A hang-up before the watch and the mask with EV_RLSD were in place is told by nothing else.
+    CheckPortGone();
 }
 
 void MainDialog::Destroy()
@@ -617,9 +621,16 @@ uint32_t MainDialog::OpenPort()
 
 uint32_t MainDialog::OpenDevice(const std::string& name)
 {
+    // What the path stands for is noted before the open: right after it, the path may name
+    // another device already (a far end that closed at once frees its pty number).
+    const std::string device = port_.GetDeviceName(name);
+    const std::string byId = DescribeDevice(device, CurrentSystemRoots()).byId;
+    const uint64_t link = LinkIdentity(device);
     const uint32_t error = port_.OpenWithWindow(name, this, 0, 0, kQueueBytes, kQueueBytes);
     if (error == 0)
-        RememberOpenedDevice(name);
+        RememberOpenedDevice(device, byId, link);
+    else if (error != ERROR_ALREADY_INITIALIZED)
+        port_.Close(); // a device that went during the open's set-up left the port open
     return error;
 }
 
@@ -992,6 +1003,7 @@ void MainDialog::OnPortSelect()
     ApplyRts();
     port_.Purge();
     UpdateHandshakeControls();
+    CheckPortGone();
 }
 
 void MainDialog::OnPortSettings()

@@ -5,7 +5,10 @@
 #include "dialogs/DeviceMapDialog.h"
 #include "dialogs/PortSelectDialog.h"
 #include "resources/Ids.h"
+#include "serial/DeviceCheck.h"
+#include "serial/PortHolder.h"
 #include "serial/platform/VirtualDevice.h"
+#include "settings/UniqueFd.h"
 #include "tests/app/MainDialogFixture.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/OtherProgram.h"
@@ -26,14 +29,93 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+namespace {
+
+// A far end that hangs up while the window opens its device: from a thread of its own, it closes
+// the pty's master a given time after the count-th inotify event of a kind on a path (one named
+// so, when the path is a folder), racing with the rest of the window's open. The events place the
+// hang-up in the open's steps or after them; the time only spreads it over what follows.
+class HangUpOn
+{
+public:
+    HangUpOn(Pty& pty, const std::string& path, uint32_t events, const std::string& name, int count,
+        std::chrono::microseconds after)
+        : pty_(pty)
+        , watch_(::inotify_init1(IN_CLOEXEC))
+    {
+        // Closes are watched too, so that two opens are never merged into one event.
+        ::inotify_add_watch(watch_.Get(), path.c_str(), events | IN_CLOSE);
+        thread_ = std::thread([this, events, name, count, after] {
+            const auto end = std::chrono::steady_clock::now() + kWaitLimit;
+            int seen = 0;
+            alignas(inotify_event) char buffer[4096];
+            while (seen < count && std::chrono::steady_clock::now() < end) {
+                pollfd entry {watch_.Get(), POLLIN, 0};
+                if (::poll(&entry, 1, 100) != 1)
+                    continue;
+                const ssize_t n = ::read(watch_.Get(), buffer, sizeof buffer);
+                for (ssize_t at = 0; at < n;) {
+                    const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                    if ((event->mask & events) && (name.empty() || name == event->name))
+                        ++seen;
+                    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                }
+            }
+            if (seen == count) {
+                for (const auto at = std::chrono::steady_clock::now() + after;
+                     std::chrono::steady_clock::now() < at;) { }
+                pty_.CloseMaster();
+            }
+            done_.store(true);
+        });
+    }
+    ~HangUpOn() { thread_.join(); }
+
+    // True once the far end hung up, or gave up after the wait limit.
+    bool IsDone() const { return done_.load(); }
+
+private:
+    Pty& pty_;
+    UniqueFd watch_;
+    std::atomic<bool> done_ {false};
+    std::thread thread_;
+};
+
+// How often text holds part.
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// The devices this process holds whose node has gone ("/dev/pts/7 (deleted)").
+std::vector<std::string> DeletedDevicesHeld()
+{
+    std::vector<std::string> held;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
+        if (target.rfind("/dev/", 0) == 0 && target.find(" (deleted)") != std::string::npos)
+            held.push_back(target);
+    }
+    return held;
+}
+
+} // namespace
 
 class MainDialogPortTest : public MainDialogTest
 {
@@ -313,6 +395,66 @@ TEST_F(MainDialogPortTest, PtyClosedDuringReceptionClosesThePortWithOneStatusLin
     EXPECT_FALSE(QTest::qWaitFor([&] { return window.Port().IsOpen(); }, 1500)) << next.SlavePath();
     QTest::mouseClick(Child<QLabel>(IDC_BAUD_LABEL), Qt::LeftButton);
     EXPECT_EQ(messages.boxes.back(), "Open Port, please!");
+}
+
+// A far end behind a link, restarted 200 times, that hangs up right after the window opens its
+// pty. Each time the loss is seen whatever point of the open it hits: the port ends closed, the
+// dead pty is not kept open, and a pty that takes the freed number while the old link still
+// points at it is not taken for the far end coming back.
+TEST_F(MainDialogPortTest, FarEndHangingUpRightAfterTheOpenIsSeenEveryTime)
+{
+    const std::string link = dir.File("far");
+    const std::string next = dir.File("far.next");
+    auto far = std::make_unique<Pty>();
+    ASSERT_TRUE(far->IsValid());
+    std::filesystem::create_symlink(far->SlavePath(), link);
+    MapPort("COM3", link);
+    files.deviceRoot = "/dev";
+    MainDialog& window = Open();
+    ASSERT_TRUE(window.Port().IsOpen());
+    far->CloseMaster();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Port().IsOpen(); }, kWaitLimitMs));
+
+    const std::string goneLine = "COM3: device " + link + " is gone";
+    size_t losses = Occurrences(ViewText(), goneLine);
+    std::unique_ptr<Pty> other;
+    int numbersTaken = 0;
+    for (int cycle = 0; cycle < 200; ++cycle) {
+        other.reset();
+        far = std::make_unique<Pty>();
+        ASSERT_TRUE(far->IsValid());
+        // Even cycles: at the window's open of the device, after its probe. Odd ones: once the
+        // open has made the device's lock file, at once or up to 5 ms later.
+        const bool inOpen = cycle % 2 == 0;
+        HangUpOn hangUp(*far, inOpen ? far->SlavePath() : "/run/lock", inOpen ? IN_OPEN : IN_CREATE,
+            inOpen ? "" : LockFileName(far->SlavePath()), inOpen ? 2 : 1,
+            std::chrono::microseconds(inOpen ? 0 : cycle / 2 % 50 * 100));
+        std::filesystem::create_symlink(far->SlavePath(), next);
+        std::filesystem::rename(next, link); // a link made anew: the far end is back
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hangUp.IsDone(); }, kWaitLimitMs))
+            << "cycle " << cycle;
+        ASSERT_FALSE(far->IsValid()) << "cycle " << cycle << ": the window never opened it";
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !window.Port().IsOpen() && Label(IDC_COM_LABEL) == "-"; }, kWaitLimitMs))
+            << "cycle " << cycle << ": the hang-up went unseen";
+        EXPECT_EQ(DeletedDevicesHeld(), std::vector<std::string> {}) << "cycle " << cycle;
+
+        // The old link still points at the freed number; a new pty taking it is not ours. When
+        // the far end went before the window had it open, only the times tell: a pty made within
+        // the clock tick of the link cannot be told from the far end's own.
+        const size_t lossesNow = Occurrences(ViewText(), goneLine);
+        const bool wasOpen = lossesNow > losses;
+        losses = lossesNow;
+        other = std::make_unique<Pty>();
+        ASSERT_TRUE(other->IsValid());
+        if (other->SlavePath() != far->SlavePath() || !(wasOpen || PointsAtNewerNode(link)))
+            continue;
+        ++numbersTaken;
+        Action(ID_OPTIONS_RECONNECT)->trigger(); // off
+        Action(ID_OPTIONS_RECONNECT)->trigger(); // on: looks for the device at once
+        ASSERT_FALSE(window.Port().IsOpen()) << "cycle " << cycle << ": opened " << link;
+    }
+    EXPECT_GT(numbersTaken, 0) << "no freed number was taken again: that case went untested";
 }
 
 TEST_F(MainDialogPortTest, TerminationSignalDuringALongPauseClosesTheWindowAndSavesSettings)
