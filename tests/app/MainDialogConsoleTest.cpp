@@ -3,19 +3,101 @@
 #include "controls/ConsoleView.h"
 #include "controls/DataView.h"
 #include "resources/Ids.h"
+#include "settings/UniqueFd.h"
 #include "terminal/DataDisplay.h"
 #include "tests/app/MainDialogFixture.h"
 #include "tests/support/Pty.h"
 #include "tests/support/WaitLimit.h"
 
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// The far end script (tests/support/far_end.py) as a child process, started with fork and exec.
+// QProcess starts its child in this process's memory until the exec (a vfork-like clone), and
+// under ThreadSanitizer the checker's bookkeeping runs in that child too and is changed under
+// this process, which then reports races that are none.
+class FarEndProcess
+{
+public:
+    FarEndProcess()
+    {
+        int input[2];
+        int output[2];
+        if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(input[0], 0);
+            ::dup2(output[1], 1);
+            ::execlp("python3", "python3", RAVELIN_FAR_END_SCRIPT, static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(input[0]);
+        ::close(output[1]);
+        input_.Reset(input[1]);
+        output_.Reset(output[0]);
+    }
+    ~FarEndProcess() { Finish(); }
+
+    // The first line it printed (the device to open), without the line feed; empty when none
+    // came within the wait limit.
+    std::string FirstLine()
+    {
+        std::string line;
+        char c = 0;
+        while (Read(&c) && c != '\n')
+            line += c;
+        return c == '\n' ? line : std::string();
+    }
+
+    // Closes its standard input, which ends it; true when it ended within the wait limit.
+    bool Finish()
+    {
+        if (pid_ <= 0)
+            return false;
+        input_.Reset();
+        // Its output ends when it does.
+        char c = 0;
+        bool ended = false;
+        while (!ended && Poll())
+            ended = ::read(output_.Get(), &c, 1) <= 0;
+        if (!ended)
+            ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+        return ended;
+    }
+
+private:
+    // Waits until its output is readable or has ended; false after the wait limit.
+    bool Poll()
+    {
+        pollfd entry {output_.Get(), POLLIN, 0};
+        return ::poll(&entry, 1, kWaitLimitMs) == 1;
+    }
+
+    // One byte of its output; false at its end or after the wait limit.
+    bool Read(char* c) { return Poll() && ::read(output_.Get(), c, 1) == 1; }
+
+    pid_t pid_ = 0;
+    UniqueFd input_;
+    UniqueFd output_;
+};
+
+} // namespace
 
 class MainDialogConsole : public MainDialogTest
 {
@@ -164,10 +246,8 @@ std::string ScreenText(const ConsoleScreen& screen)
 // through the console view. It evaluates a line and stops a loop on Ctrl+C.
 TEST_F(MainDialogConsole, AReplAtTheFarEndAnswersAndStopsOnCtrlC)
 {
-    QProcess farEnd;
-    farEnd.start(QStringLiteral("python3"), {QStringLiteral(RAVELIN_FAR_END_SCRIPT)});
-    ASSERT_TRUE(farEnd.waitForReadyRead(kWaitLimitMs)) << farEnd.errorString().toStdString();
-    const std::string device = farEnd.readLine().trimmed().toStdString();
+    FarEndProcess farEnd;
+    const std::string device = farEnd.FirstLine();
     ASSERT_EQ(device.rfind("/dev/", 0), 0u) << device;
     WriteFileBytes(files.settingsFile,
         "[Config]\nPORT=COM2\n[Ports]\nCOM2=" + device + "\n[Options]\nConsole=1\n");
@@ -195,6 +275,5 @@ TEST_F(MainDialogConsole, AReplAtTheFarEndAnswersAndStopsOnCtrlC)
     QTest::keyClick(console, Qt::Key_C, Qt::ControlModifier);
     ASSERT_TRUE(shows("KeyboardInterrupt\n>>>")) << ScreenText(screen);
 
-    farEnd.closeWriteChannel();
-    EXPECT_TRUE(farEnd.waitForFinished(kWaitLimitMs));
+    EXPECT_TRUE(farEnd.Finish());
 }
