@@ -1,6 +1,7 @@
 #include "app/MainDialog.h"
 
 #include "app/EventRegistry.h"
+#include "app/PostedHandOver.h"
 #include "app/VirtualKeys.h"
 #include "controls/ConsoleView.h"
 #include "controls/DataView.h"
@@ -747,11 +748,14 @@ int MainDialog::SetMenuCheck(int position, int id, int value)
 void MainDialog::PostComMessage(uint32_t message, uint32_t wParam, intptr_t)
 {
     // The user value (lParam) is always 0 for this window and is not looked at.
-    QCoreApplication::postEvent(this, new PortNotification(message, wParam));
+    auto* notification = new PortNotification(message, wParam);
+    HandOver(this);
+    QCoreApplication::postEvent(this, notification);
 }
 
 bool MainDialog::event(QEvent* event)
 {
+    TakeOver(this);
     if (event->type() == static_cast<QEvent::Type>(DefaultComMessage())) {
         receive_->HandleNotification(static_cast<PortNotification*>(event)->WParam());
         CheckPortGone();
@@ -762,6 +766,7 @@ bool MainDialog::event(QEvent* event)
 
 bool MainDialog::eventFilter(QObject* watched, QEvent* event)
 {
+    TakeOver(this); // a port notification may come through here first
     if (event->type() == QEvent::MouseButtonRelease) {
         if (watched == lineModeLabel_) {
             OnLineModeClicked();
