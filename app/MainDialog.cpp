@@ -1,6 +1,7 @@
 #include "app/MainDialog.h"
 
 #include "app/EventRegistry.h"
+#include "app/PostedHandOver.h"
 #include "app/VirtualKeys.h"
 #include "controls/ConsoleView.h"
 #include "controls/DataView.h"
@@ -15,6 +16,8 @@
 #include "dialogs/TransferOptionsDialog.h"
 #include "dialogs/ViewOptionsDialog.h"
 #include "resources/Ids.h"
+#include "serial/DeviceCheck.h"
+#include "serial/DeviceDescription.h"
 #include "serial/DeviceMap.h"
 #include "serial/DeviceWatcher.h"
 #include "settings/Paths.h"
@@ -548,6 +551,8 @@ void MainDialog::Initialize()
             deviceNotifier_.get(), &QSocketNotifier::activated, this, &MainDialog::OnDeviceChange);
         WatchMappedFolders();
     }
+    // A hang-up before the watch and the mask with EV_RLSD were in place is told by nothing else.
+    CheckPortGone();
 }
 
 void MainDialog::Destroy()
@@ -603,9 +608,16 @@ uint32_t MainDialog::OpenPort()
 
 uint32_t MainDialog::OpenDevice(const std::string& name)
 {
+    // What the path stands for is noted before the open: right after it, the path may name
+    // another device already (a far end that closed at once frees its pty number).
+    const std::string device = port_.GetDeviceName(name);
+    const std::string byId = DescribeDevice(device, CurrentSystemRoots()).byId;
+    const uint64_t link = LinkIdentity(device);
     const uint32_t error = port_.OpenWithWindow(name, this, 0, 0, kQueueBytes, kQueueBytes);
     if (error == 0)
-        RememberOpenedDevice(name);
+        RememberOpenedDevice(device, byId, link);
+    else if (error != ERROR_ALREADY_INITIALIZED)
+        port_.Close(); // a device that went during the open's set-up left the port open
     return error;
 }
 
@@ -728,11 +740,14 @@ int MainDialog::SetMenuCheck(int position, int id, int value)
 void MainDialog::PostComMessage(uint32_t message, uint32_t wParam, intptr_t)
 {
     // The user value (lParam) is always 0 for this window and is not looked at.
-    QCoreApplication::postEvent(this, new PortNotification(message, wParam));
+    auto* notification = new PortNotification(message, wParam);
+    HandOver(this);
+    QCoreApplication::postEvent(this, notification);
 }
 
 bool MainDialog::event(QEvent* event)
 {
+    TakeOver(this);
     if (event->type() == static_cast<QEvent::Type>(DefaultComMessage())) {
         receive_->HandleNotification(static_cast<PortNotification*>(event)->WParam());
         CheckPortGone();
@@ -743,6 +758,7 @@ bool MainDialog::event(QEvent* event)
 
 bool MainDialog::eventFilter(QObject* watched, QEvent* event)
 {
+    TakeOver(this); // a port notification may come through here first
     if (event->type() == QEvent::MouseButtonRelease) {
         if (watched == lineModeLabel_) {
             OnLineModeClicked();
@@ -984,6 +1000,7 @@ void MainDialog::OnPortSelect()
     ApplyRts();
     port_.Purge();
     UpdateHandshakeControls();
+    CheckPortGone();
 }
 
 void MainDialog::OnPortSettings()

@@ -204,14 +204,15 @@ private:
     void OnDeviceChange();
 
     // Losing and getting back the open port's device (MainDialogDevices.cpp).
-    // Notes the device of the port just opened by name (a COM name or a path), for a status
-    // line and its return.
-    void RememberOpenedDevice(const std::string& name);
+    // Notes the device of the port just opened, for a status line and its return: its path, and
+    // its by-id name and link identity as they were before the open.
+    void RememberOpenedDevice(const std::string& device, const std::string& byId, uint64_t link);
     // Watches the folders of the mapped device paths besides the device folder.
     void WatchMappedFolders();
     // When the open port's device has gone (hung up, or with lookAtNode its node is missing):
     // shows what arrived before, closes the port, shows "-" and one status line, and waits for
-    // the device to come back.
+    // the device to come back. Called on every notification and device change, and after every
+    // open once the mask is set: from then on a hang-up is told by EV_RLSD or its node going.
     void CheckPortGone(bool lookAtNode = false);
     // Opens the lost port's device again when it is back, as it was set.
     void TryReconnect();

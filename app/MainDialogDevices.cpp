@@ -25,13 +25,16 @@ std::string FolderOf(const std::string& path)
 
 } // namespace
 
-void MainDialog::RememberOpenedDevice(const std::string& name)
+void MainDialog::RememberOpenedDevice(
+    const std::string& device, const std::string& byId, uint64_t link)
 {
-    openedDevice_ = port_.GetDeviceName(name);
-    const SystemRoots roots = CurrentSystemRoots();
-    openedById_ = DescribeDevice(openedDevice_, roots).byId;
-    openedPseudoTerminal_ = CheckDevice(openedDevice_, roots).kind == DeviceKind::PseudoTerminal;
-    openedLink_ = LinkIdentity(openedDevice_);
+    openedDevice_ = device;
+    openedById_ = byId;
+    // The kind as the open found it: a look at the path now may find the node gone, or another
+    // program's pty in its place, when the far end closed right after the open.
+    const std::optional<DeviceCheck> opened = port_.OpenedDevice();
+    openedPseudoTerminal_ = opened && opened->kind == DeviceKind::PseudoTerminal;
+    openedLink_ = link;
     if (deviceWatcher_)
         deviceWatcher_->WatchFolder(FolderOf(openedDevice_));
 }
@@ -79,10 +82,12 @@ void MainDialog::TryReconnect()
     // A USB adapter is known by its stable name: the same node path may be another adapter.
     const std::string device = lost_->byId.empty() ? lost_->device : lost_->byId;
     // The number of a closed pseudo-terminal is soon another program's: only a link made anew
-    // at the mapped path brings a pseudo-terminal back.
+    // at the mapped path, after the pty it points at, brings a pseudo-terminal back. A link
+    // older than its pty is one whose far end went before it was opened.
     const uint64_t link = LinkIdentity(device);
-    const bool sameLink = lost_->pseudoTerminal && (link == 0 || link == lost_->link);
-    if (sameLink || port_.Probe(device) == 1) {
+    const bool notBack
+        = lost_->pseudoTerminal && (link == 0 || link == lost_->link || PointsAtNewerNode(device));
+    if (notBack || port_.Probe(device) == 1) {
         lost_->failureShown = false; // still away, or gone again
         return;
     }
@@ -107,6 +112,7 @@ void MainDialog::TryReconnect()
     handshaking_ = port_.GetHandshaking();
     UpdateHandshakeControls();
     RefreshModemLines();
+    CheckPortGone();
 }
 
 void MainDialog::OnReconnect(bool checked)
@@ -156,6 +162,7 @@ void MainDialog::OnDevices(QWidget* parent)
     handshaking_ = port_.IsOpen() ? port_.GetHandshaking() : 0;
     UpdateHandshakeControls();
     RefreshModemLines();
+    CheckPortGone();
 }
 
 QString MainDialog::OpenFailureDetails(uint32_t error) const

@@ -354,6 +354,11 @@ bool CComPort::IsDeviceGone() const
     return handle_ && handle_->IsGone();
 }
 
+std::optional<DeviceCheck> CComPort::OpenedDevice() const
+{
+    return handle_ ? handle_->OpenedAs() : std::nullopt;
+}
+
 uint32_t CComPort::Purge()
 {
     if (!Begin())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "serial/DeviceCheck.h"
 #include "serial/ErrorCodes.h"
 #include "serial/platform/CommTypes.h"
 
@@ -97,8 +98,13 @@ public:
     std::optional<PortState> SavedState() const;
     // Puts a saved state into effect on the open port; the code of the first step that fails.
     uint32_t RestoreState(const PortState& state);
-    // True while the port is open but its device has gone away (unplugged, hung up).
+    // True while the port is open but its device has gone away (unplugged, hung up); asks the
+    // device itself, so a hang-up counts from the moment the device reports it.
     bool IsDeviceGone() const;
+    // What the open port's device is, as checked when it was opened (its kind and number):
+    // unlike a look at its path afterwards, never another device that took the path since.
+    // Nothing when the port is closed or its device is the program's own.
+    std::optional<DeviceCheck> OpenedDevice() const;
     uint32_t LastError() const { return lastError_.load(); }
     bool IsOpen() const { return handle_ != nullptr; }
 

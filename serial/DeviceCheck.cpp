@@ -75,6 +75,18 @@ uint64_t LinkIdentity(const std::string& path)
         ^ static_cast<uint64_t>(st.st_ctim.tv_nsec);
 }
 
+bool PointsAtNewerNode(const std::string& path)
+{
+    struct stat link
+    { };
+    struct stat node
+    { };
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode) || !StatRetry(path, node))
+        return false;
+    return node.st_ctim.tv_sec != link.st_ctim.tv_sec ? node.st_ctim.tv_sec > link.st_ctim.tv_sec
+                                                      : node.st_ctim.tv_nsec > link.st_ctim.tv_nsec;
+}
+
 std::vector<std::string> ConsoleNames(const SystemRoots& roots)
 {
     // /dev/console is always the kernel's console; /proc/consoles starts each line with the

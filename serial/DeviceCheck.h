@@ -48,5 +48,11 @@ std::string RefusalText(DeviceKind kind);
 // put at an old name) has another identity. 0 when path is no symbolic link.
 uint64_t LinkIdentity(const std::string& path);
 
+// True when path is a symbolic link made before the node it points at: a far end makes its pty
+// first and its link after, so such a link is one left by a far end that went, and its pty number
+// has been taken by another program since. Node and link times have the kernel's clock tick as
+// their grain: within one tick a node counts as older.
+bool PointsAtNewerNode(const std::string& path);
+
 // The names (below the device folder) of the devices the kernel uses as its console.
 std::vector<std::string> ConsoleNames(const SystemRoots& roots);

@@ -7,6 +7,7 @@
 #include "serial/platform/VirtualDevice.h"
 #include "serial/platform/VirtualDeviceNames.h"
 
+#include <chrono>
 #include <cstring>
 
 namespace {
@@ -15,6 +16,9 @@ namespace {
 // while the reader is busy; a tty then holds the rest in the kernel (or stops its sender through
 // flow control) instead of losing it.
 constexpr size_t kQueueLimitBytes = 16 * 1024 * 1024;
+// How long IsGone gives the driver to take in a hang-up that the device reports; it does so at
+// once unless the machine stalls, and the device is marked gone after it in any case.
+constexpr std::chrono::seconds kHangUpTakeInTime {1};
 
 bool IsNonBlocking(const COMMTIMEOUTS& t)
 {
@@ -59,7 +63,7 @@ uint32_t CommDevice::GetCommState(DCB& dcb)
 
 uint32_t CommDevice::SetCommState(const DCB& dcb)
 {
-    if (IsGone())
+    if (IsMarkedGone())
         return ERROR_DEVICE_NOT_CONNECTED;
     if (!IsValid(dcb))
         return ERROR_INVALID_PARAMETER;
@@ -104,8 +108,12 @@ uint32_t CommDevice::SetCommMask(uint32_t mask)
         if (gone_)
             return ERROR_DEVICE_NOT_CONNECTED;
         mask_ = mask;
-        // Events that the new mask still wants stay, so that none is lost by the change.
+        // Events that the new mask still wants stay, so that none is lost by the change. Bytes
+        // that came while the mask did not ask for them (the driver reads from the open on, before
+        // any mask is set) are unread characters all the same: a wait for EV_RXCHAR ends at once.
         history_ &= mask;
+        if (received_.Size() != 0)
+            history_ |= EV_RXCHAR & mask;
         if (waitRecord_)
             CompleteWaitLocked(0, ERROR_SUCCESS);
     }
@@ -204,7 +212,7 @@ uint32_t CommDevice::WriteFile(
     const void* data, uint32_t length, uint32_t& count, uint32_t timeoutMs)
 {
     count = 0;
-    if (IsGone())
+    if (IsMarkedGone())
         return ERROR_DEVICE_NOT_CONNECTED;
     if (length == 0)
         return ERROR_SUCCESS;
@@ -241,19 +249,19 @@ uint32_t CommDevice::ClearCommError(uint32_t& errors)
 uint32_t CommDevice::GetCommModemStatus(uint32_t& status)
 {
     status = 0;
-    if (IsGone())
+    if (IsMarkedGone())
         return ERROR_DEVICE_NOT_CONNECTED;
     return ReadModemStatus(status);
 }
 
 uint32_t CommDevice::SetCommBreak()
 {
-    return IsGone() ? ERROR_DEVICE_NOT_CONNECTED : SetBreakState(true);
+    return IsMarkedGone() ? ERROR_DEVICE_NOT_CONNECTED : SetBreakState(true);
 }
 
 uint32_t CommDevice::ClearCommBreak()
 {
-    return IsGone() ? ERROR_DEVICE_NOT_CONNECTED : SetBreakState(false);
+    return IsMarkedGone() ? ERROR_DEVICE_NOT_CONNECTED : SetBreakState(false);
 }
 
 void CommDevice::Deliver(const uint8_t* data, size_t length)
@@ -295,25 +303,48 @@ void CommDevice::MarkGone()
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (gone_)
-            return;
-        gone_ = true;
-        // A hang-up is the loss of the carrier: a wait for EV_RLSD reports it. Any other pending
-        // wait ends with the error, so that nobody waits for a device that is not there.
-        history_ |= EV_RLSD & mask_;
-        if (waitRecord_) {
-            const uint32_t ready = history_ & mask_;
-            history_ &= ~ready;
-            CompleteWaitLocked(ready, ready ? ERROR_SUCCESS : ERROR_DEVICE_NOT_CONNECTED);
-        }
+        MarkGoneLocked();
     }
     changed_.notify_all();
 }
 
-bool CommDevice::IsGone()
+void CommDevice::MarkGoneLocked()
+{
+    if (gone_)
+        return;
+    gone_ = true;
+    // A hang-up is the loss of the carrier: a wait for EV_RLSD reports it. Any other pending
+    // wait ends with the error, so that nobody waits for a device that is not there.
+    history_ |= EV_RLSD & mask_;
+    if (waitRecord_) {
+        const uint32_t ready = history_ & mask_;
+        history_ &= ~ready;
+        CompleteWaitLocked(ready, ready ? ERROR_SUCCESS : ERROR_DEVICE_NOT_CONNECTED);
+    }
+}
+
+bool CommDevice::IsMarkedGone()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return gone_;
+}
+
+bool CommDevice::IsGone()
+{
+    if (IsMarkedGone())
+        return true;
+    if (!HasHungUp())
+        return false;
+    // The device has hung up before the driver saw it (a pty's far end that closed is told by
+    // its node going, which a watcher may see first): woken, the driver reads what is left and
+    // marks the device gone.
+    StateChanged();
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!changed_.wait_for(lock, kHangUpTakeInTime, [&] { return gone_; }))
+        MarkGoneLocked();
+    lock.unlock();
+    changed_.notify_all();
+    return true;
 }
 
 bool CommDevice::IsQueueFull()

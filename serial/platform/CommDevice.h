@@ -1,5 +1,6 @@
 #pragma once
 
+#include "serial/DeviceCheck.h"
 #include "serial/SystemRoots.h"
 #include "serial/platform/ArrivalMarks.h"
 #include "serial/platform/ByteQueue.h"
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 class HolderSearch;
@@ -35,7 +37,9 @@ public:
     uint32_t SetCommTimeouts(const COMMTIMEOUTS& timeouts);
     // Prepares the receive queue for inQueue bytes; the queue still grows past it when needed.
     uint32_t SetupComm(uint32_t inQueue, uint32_t outQueue);
-    // A wait that is pending when the mask changes completes with no events.
+    // A wait that is pending when the mask changes completes with no events. With EV_RXCHAR in
+    // the new mask, bytes waiting in the receive queue count as received: the next wait reports
+    // them.
     uint32_t SetCommMask(uint32_t mask);
     uint32_t GetCommMask(uint32_t& mask);
     // Waits for events of the mask. Events that happened since the last wait end it at once: the
@@ -67,8 +71,13 @@ public:
     // The settings, time-outs and event mask as last set; kept after the device has gone, so
     // that a port can be opened again as it was.
     void StoredState(DCB& dcb, COMMTIMEOUTS& timeouts, uint32_t& mask);
-    // True once the device has gone away (unplugged, hung up).
+    // True once the device has gone away (unplugged, hung up). Asks the device as well: a hang-up
+    // that the driver has not taken in yet is taken in first (the driver reads what the device
+    // still holds), so that the answer never lags behind the device. Not for the driver's thread.
     bool IsGone();
+    // What the device is, as checked when it was opened: its kind and device number. Nothing for
+    // a device of the program's own (the loopback plug, a virtual null-modem).
+    virtual std::optional<DeviceCheck> OpenedAs() const { return std::nullopt; }
 
 protected:
     CommDevice() = default;
@@ -87,6 +96,8 @@ protected:
     virtual uint32_t FlushDevice(uint32_t flags) = 0;
     // Backend: the event mask changed or the receive queue has room again.
     virtual void StateChanged() { }
+    // Backend: whether the device reports a hang-up now; reads nothing.
+    virtual bool HasHungUp() { return false; }
 
     // Driver side, for the backends.
     // Appends received bytes, stamped with the time of the call as their arrival; raises EV_RXCHAR
@@ -97,6 +108,8 @@ protected:
     // The device has gone (hung up, unplugged): carrier is lost, a pending wait ends, every later
     // operation fails with ERROR_DEVICE_NOT_CONNECTED once the receive queue is empty.
     void MarkGone();
+    // Whether MarkGone was called; unlike IsGone it does not ask the device.
+    bool IsMarkedGone();
     bool IsGoneLocked() const { return gone_; }
     // True while the receive queue holds so much that the backend should stop reading.
     bool IsQueueFull();
@@ -109,6 +122,7 @@ protected:
 
 private:
     void RaiseLocked(uint32_t events, uint32_t errors);
+    void MarkGoneLocked();
     void CompleteWaitLocked(uint32_t events, uint32_t result);
 
     ByteQueue received_;

@@ -46,11 +46,13 @@ bool IsUnsupported(int err)
     return err == ENOTTY || err == EINVAL || err == EOPNOTSUPP;
 }
 
-// Opens the path when it names a terminal device that nobody else holds. Nothing else is ever
-// opened: opening some devices has effects of its own (a watchdog arms itself).
-uint32_t OpenLocked(const std::string& path, HolderSearch& holders, UniqueFd& fd)
+// Opens the path when it names a terminal device that nobody else holds, and tells what it is.
+// Nothing else is ever opened: opening some devices has effects of its own (a watchdog arms
+// itself).
+uint32_t OpenLocked(
+    const std::string& path, HolderSearch& holders, UniqueFd& fd, DeviceCheck& check)
 {
-    const DeviceCheck check = CheckDevice(path, holders.Roots());
+    check = CheckDevice(path, holders.Roots());
     if (!IsOpenable(check.kind))
         return ERROR_FILE_NOT_FOUND;
     int raw;
@@ -92,8 +94,9 @@ uint32_t ModemBits(int lines)
 class TtyDevice final : public CommDevice
 {
 public:
-    TtyDevice(UniqueFd fd, std::unique_ptr<Event> wake, PortLockFile lockFile)
+    TtyDevice(UniqueFd fd, DeviceCheck opened, std::unique_ptr<Event> wake, PortLockFile lockFile)
         : fd_(std::move(fd))
+        , opened_(opened)
         , wake_(std::move(wake))
         , lockFile_(std::move(lockFile))
     {
@@ -115,6 +118,8 @@ public:
     {
         return driver_.Start([this] { return DriverLoop(); });
     }
+
+    std::optional<DeviceCheck> OpenedAs() const override { return opened_; }
 
 protected:
     uint32_t ReadSettings(DCB& dcb) override
@@ -195,6 +200,14 @@ protected:
 
     void StateChanged() override { wake_->Set(); }
 
+    bool HasHungUp() override
+    {
+        pollfd entry {fd_.Get(), 0, 0};
+        int ready;
+        while ((ready = ::poll(&entry, 1, 0)) < 0 && errno == EINTR) { }
+        return ready > 0 && (entry.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    }
+
 private:
     uint32_t SetLines(int set, int clear)
     {
@@ -208,7 +221,7 @@ private:
 
     int PollTimeoutMs()
     {
-        if (IsGone())
+        if (IsMarkedGone())
             return -1;
         int timeout = -1;
         if ((hasLines_ || hasCounters_) && (EventMask() & kLineEvents))
@@ -222,18 +235,25 @@ private:
     {
         std::vector<uint8_t> block(kReadBlockBytes);
         while (!stopping_.load()) {
-            const bool reading = !IsGone() && !IsQueueFull();
-            pollfd entries[2] = {{wake_->Fd(), POLLIN, 0}, {fd_.Get(), POLLIN, 0}};
+            // A full queue stops the reading, not the watch for a hang-up (which poll reports
+            // whatever it is asked for); a device that has gone is not polled again.
+            const bool watching = !IsMarkedGone();
+            const bool reading = watching && !IsQueueFull();
+            pollfd entries[2] = {
+                {wake_->Fd(), POLLIN, 0}, {fd_.Get(), static_cast<short>(reading ? POLLIN : 0), 0}};
             int ready;
-            while ((ready = ::poll(entries, reading ? 2 : 1, PollTimeoutMs())) < 0
+            while ((ready = ::poll(entries, watching ? 2 : 1, PollTimeoutMs())) < 0
                 && errno == EINTR) { }
             if (ready < 0)
                 return ErrorFromErrno(errno);
             if (entries[0].revents & POLLIN)
                 wake_->Reset();
+            const bool hungUp = watching && (entries[1].revents & (POLLHUP | POLLERR));
             if (reading && entries[1].revents != 0)
-                ReadAvailable(block, (entries[1].revents & (POLLHUP | POLLERR)) != 0);
-            if (IsGone())
+                ReadAvailable(block, hungUp);
+            else if (hungUp)
+                MarkGone(); // the queue is full: what the kernel held when it hung up is lost
+            if (IsMarkedGone())
                 continue;
             CheckLines();
             CheckDrained();
@@ -325,6 +345,7 @@ private:
     }
 
     UniqueFd fd_;
+    const DeviceCheck opened_;
     std::unique_ptr<Event> wake_;
     PortLockFile lockFile_;
     Thread driver_;
@@ -343,7 +364,8 @@ std::unique_ptr<CommDevice> OpenTtyDevice(
 {
     UniqueFd fd;
     HolderSearch holders(roots);
-    error = OpenLocked(path, holders, fd);
+    DeviceCheck opened;
+    error = OpenLocked(path, holders, fd, opened);
     if (error != ERROR_SUCCESS)
         return nullptr;
     PortLockFile lockFile;
@@ -367,7 +389,8 @@ std::unique_ptr<CommDevice> OpenTtyDevice(
         IoctlRetry(fd.Get(), TIOCNXCL);
         return nullptr;
     }
-    auto device = std::make_unique<TtyDevice>(std::move(fd), std::move(wake), std::move(lockFile));
+    auto device
+        = std::make_unique<TtyDevice>(std::move(fd), opened, std::move(wake), std::move(lockFile));
     error = device->Start();
     if (error != ERROR_SUCCESS)
         return nullptr;
@@ -377,5 +400,6 @@ std::unique_ptr<CommDevice> OpenTtyDevice(
 uint32_t ProbeTtyDevice(const std::string& path, HolderSearch& holders)
 {
     UniqueFd fd;
-    return OpenLocked(path, holders, fd);
+    DeviceCheck check;
+    return OpenLocked(path, holders, fd, check);
 }

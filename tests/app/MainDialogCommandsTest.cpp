@@ -5,6 +5,7 @@
 #include "dialogs/EditCommandDialog.h"
 #include "resources/Ids.h"
 #include "tests/app/MainDialogFixture.h"
+#include "tests/support/WaitLimit.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -445,7 +446,7 @@ TEST_F(SaveQuestion, TerminationSignalAsksNothingAndLeavesTheCommandFile)
     messages.answer = Answer::Cancel; // a question would keep the window open
     TerminationRequest termination(window);
     kill(getpid(), SIGTERM);
-    EXPECT_TRUE(QTest::qWaitFor([&window] { return !window.isVisible(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&window] { return !window.isVisible(); }, kWaitLimitMs));
     EXPECT_TRUE(Questions().isEmpty());
     EXPECT_TRUE(Unchanged());
     EXPECT_NE(ReadFileBytes(files.settingsFile).find("FILE=" + commandFile), std::string::npos);
@@ -467,6 +468,6 @@ TEST_F(SaveQuestion, TerminationSignalWhileTheQuestionIsOpenClosesWithoutSaving)
     window.close();
     SetMessagePresenter(&messages);
     EXPECT_EQ(asked, "Save changes to one.tcf?");
-    EXPECT_TRUE(QTest::qWaitFor([&window] { return !window.isVisible(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&window] { return !window.isVisible(); }, kWaitLimitMs));
     EXPECT_TRUE(Unchanged());
 }

@@ -3,18 +3,101 @@
 #include "controls/ConsoleView.h"
 #include "controls/DataView.h"
 #include "resources/Ids.h"
+#include "settings/UniqueFd.h"
 #include "terminal/DataDisplay.h"
 #include "tests/app/MainDialogFixture.h"
 #include "tests/support/Pty.h"
+#include "tests/support/WaitLimit.h"
 
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// The far end script (tests/support/far_end.py) as a child process, started with fork and exec.
+// QProcess starts its child in this process's memory until the exec (a vfork-like clone), and
+// under ThreadSanitizer the checker's bookkeeping runs in that child too and is changed under
+// this process, which then reports races that are none.
+class FarEndProcess
+{
+public:
+    FarEndProcess()
+    {
+        int input[2];
+        int output[2];
+        if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(input[0], 0);
+            ::dup2(output[1], 1);
+            ::execlp("python3", "python3", RAVELIN_FAR_END_SCRIPT, static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(input[0]);
+        ::close(output[1]);
+        input_.Reset(input[1]);
+        output_.Reset(output[0]);
+    }
+    ~FarEndProcess() { Finish(); }
+
+    // The first line it printed (the device to open), without the line feed; empty when none
+    // came within the wait limit.
+    std::string FirstLine()
+    {
+        std::string line;
+        char c = 0;
+        while (Read(&c) && c != '\n')
+            line += c;
+        return c == '\n' ? line : std::string();
+    }
+
+    // Closes its standard input, which ends it; true when it ended within the wait limit.
+    bool Finish()
+    {
+        if (pid_ <= 0)
+            return false;
+        input_.Reset();
+        // Its output ends when it does.
+        char c = 0;
+        bool ended = false;
+        while (!ended && Poll())
+            ended = ::read(output_.Get(), &c, 1) <= 0;
+        if (!ended)
+            ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+        return ended;
+    }
+
+private:
+    // Waits until its output is readable or has ended; false after the wait limit.
+    bool Poll()
+    {
+        pollfd entry {output_.Get(), POLLIN, 0};
+        return ::poll(&entry, 1, kWaitLimitMs) == 1;
+    }
+
+    // One byte of its output; false at its end or after the wait limit.
+    bool Read(char* c) { return Poll() && ::read(output_.Get(), c, 1) == 1; }
+
+    pid_t pid_ = 0;
+    UniqueFd input_;
+    UniqueFd output_;
+};
+
+} // namespace
 
 class MainDialogConsole : public MainDialogTest
 {
@@ -30,7 +113,7 @@ protected:
 
     std::string Sent(std::size_t count)
     {
-        const std::vector<uint8_t> bytes = pty.Receive(count, std::chrono::seconds(5));
+        const std::vector<uint8_t> bytes = pty.Receive(count, kWaitLimit);
         return {bytes.begin(), bytes.end()};
     }
 
@@ -49,7 +132,7 @@ TEST_F(MainDialogConsole, SwitchingKeepsBothViewsAndCaptureStaysRaw)
     EXPECT_FALSE(Action(ID_VIEW_CONSOLE)->isChecked());
     EXPECT_FALSE(Console()->isVisible());
     ASSERT_TRUE(pty.Send("plain\r\n"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == "TX:0 RX:7"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == "TX:0 RX:7"; }, kWaitLimitMs));
     const std::string dataText = ViewText();
     EXPECT_EQ(dataText, "RX: plain\n\n");
 
@@ -61,7 +144,8 @@ TEST_F(MainDialogConsole, SwitchingKeepsBothViewsAndCaptureStaysRaw)
                                "progress 10%\rprogress 99%\r\n\x1b[01;32muser@board\x1b[00m:~$ ";
     ASSERT_TRUE(pty.Send(stream));
     const QString counted = QStringLiteral("TX:0 RX:%1").arg(7 + stream.size());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == counted; })) << Counters().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == counted; }, kWaitLimitMs))
+        << Counters().toStdString();
     const ConsoleScreen& screen = Console()->Screen();
     EXPECT_EQ(screen.LineText(0), "user@board:~$ ls");
     EXPECT_EQ(screen.LineText(1), "bin");
@@ -106,7 +190,8 @@ TEST_F(MainDialogConsole, KeysGoToThePortAndStatusLinesShow)
     EXPECT_EQ(ViewText(), "\n") << "nothing of it in the data view";
 
     ASSERT_TRUE(pty.Send("$ "));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return console->Screen().LineText(0) == "$"; }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return console->Screen().LineText(0) == "$"; }, kWaitLimitMs));
     window.Display().AppendStatus("Break detected\n");
     EXPECT_EQ(console->Screen().LineText(1), "Break detected");
     EXPECT_EQ(console->Screen().CellAt(1, 0).fg, qRgb(0xFF, 0x10, 0x10));
@@ -135,9 +220,10 @@ TEST_F(MainDialogConsole, SaveDataFileSavesTheConsoleLines)
         stream += "\x1b[32mline\x1b[0m " + std::to_string(i) + "\r\n";
     stream += "$ ";
     ASSERT_TRUE(pty.Send(stream));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Console()->Screen().LineText(0) != ""; }));
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return Counters().endsWith(QString::number(stream.size())); }));
+        QTest::qWaitFor([&] { return Console()->Screen().LineText(0) != ""; }, kWaitLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Counters().endsWith(QString::number(stream.size())); }, kWaitLimitMs));
     const std::string log = dir.File("console.log");
     AnswerFileDialog(log);
     Action(ID_DATA_SAVE)->trigger();
@@ -160,10 +246,8 @@ std::string ScreenText(const ConsoleScreen& screen)
 // through the console view. It evaluates a line and stops a loop on Ctrl+C.
 TEST_F(MainDialogConsole, AReplAtTheFarEndAnswersAndStopsOnCtrlC)
 {
-    QProcess farEnd;
-    farEnd.start(QStringLiteral("python3"), {QStringLiteral(RAVELIN_FAR_END_SCRIPT)});
-    ASSERT_TRUE(farEnd.waitForReadyRead(10000)) << farEnd.errorString().toStdString();
-    const std::string device = farEnd.readLine().trimmed().toStdString();
+    FarEndProcess farEnd;
+    const std::string device = farEnd.FirstLine();
     ASSERT_EQ(device.rfind("/dev/", 0), 0u) << device;
     WriteFileBytes(files.settingsFile,
         "[Config]\nPORT=COM2\n[Ports]\nCOM2=" + device + "\n[Options]\nConsole=1\n");
@@ -173,7 +257,7 @@ TEST_F(MainDialogConsole, AReplAtTheFarEndAnswersAndStopsOnCtrlC)
     const ConsoleScreen& screen = console->Screen();
     const auto shows = [&](const std::string& text) {
         return QTest::qWaitFor(
-            [&] { return ScreenText(screen).find(text) != std::string::npos; }, 10000);
+            [&] { return ScreenText(screen).find(text) != std::string::npos; }, kWaitLimitMs);
     };
     // The REPL may have printed its first prompt before the port was open, and that prompt is
     // gone then; Enter asks for a new one, as a user at a board's console does.
@@ -191,6 +275,5 @@ TEST_F(MainDialogConsole, AReplAtTheFarEndAnswersAndStopsOnCtrlC)
     QTest::keyClick(console, Qt::Key_C, Qt::ControlModifier);
     ASSERT_TRUE(shows("KeyboardInterrupt\n>>>")) << ScreenText(screen);
 
-    farEnd.closeWriteChannel();
-    EXPECT_TRUE(farEnd.waitForFinished(10000));
+    EXPECT_TRUE(farEnd.Finish());
 }

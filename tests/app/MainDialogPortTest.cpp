@@ -7,12 +7,16 @@
 #include "dialogs/DeviceMapDialog.h"
 #include "dialogs/PortSelectDialog.h"
 #include "resources/Ids.h"
+#include "serial/DeviceCheck.h"
+#include "serial/PortHolder.h"
 #include "serial/platform/VirtualDevice.h"
 #include "serial/platform/VirtualDeviceNames.h"
+#include "settings/UniqueFd.h"
 #include "tests/app/MainDialogFixture.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/OtherProgram.h"
 #include "tests/support/Pty.h"
+#include "tests/support/WaitLimit.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -29,14 +33,93 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+namespace {
+
+// A far end that hangs up while the window opens its device: from a thread of its own, it closes
+// the pty's master a given time after the count-th inotify event of a kind on a path (one named
+// so, when the path is a folder), racing with the rest of the window's open. The events place the
+// hang-up in the open's steps or after them; the time only spreads it over what follows.
+class HangUpOn
+{
+public:
+    HangUpOn(Pty& pty, const std::string& path, uint32_t events, const std::string& name, int count,
+        std::chrono::microseconds after)
+        : pty_(pty)
+        , watch_(::inotify_init1(IN_CLOEXEC))
+    {
+        // Closes are watched too, so that two opens are never merged into one event.
+        ::inotify_add_watch(watch_.Get(), path.c_str(), events | IN_CLOSE);
+        thread_ = std::thread([this, events, name, count, after] {
+            const auto end = std::chrono::steady_clock::now() + kWaitLimit;
+            int seen = 0;
+            alignas(inotify_event) char buffer[4096];
+            while (seen < count && std::chrono::steady_clock::now() < end) {
+                pollfd entry {watch_.Get(), POLLIN, 0};
+                if (::poll(&entry, 1, 100) != 1)
+                    continue;
+                const ssize_t n = ::read(watch_.Get(), buffer, sizeof buffer);
+                for (ssize_t at = 0; at < n;) {
+                    const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                    if ((event->mask & events) && (name.empty() || name == event->name))
+                        ++seen;
+                    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                }
+            }
+            if (seen == count) {
+                for (const auto at = std::chrono::steady_clock::now() + after;
+                     std::chrono::steady_clock::now() < at;) { }
+                pty_.CloseMaster();
+            }
+            done_.store(true);
+        });
+    }
+    ~HangUpOn() { thread_.join(); }
+
+    // True once the far end hung up, or gave up after the wait limit.
+    bool IsDone() const { return done_.load(); }
+
+private:
+    Pty& pty_;
+    UniqueFd watch_;
+    std::atomic<bool> done_ {false};
+    std::thread thread_;
+};
+
+// How often text holds part.
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// The devices this process holds whose node has gone ("/dev/pts/7 (deleted)").
+std::vector<std::string> DeletedDevicesHeld()
+{
+    std::vector<std::string> held;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
+        if (target.rfind("/dev/", 0) == 0 && target.find(" (deleted)") != std::string::npos)
+            held.push_back(target);
+    }
+    return held;
+}
+
+} // namespace
 
 class MainDialogPortTest : public MainDialogTest
 {
@@ -64,7 +147,7 @@ TEST_F(MainDialogPortTest, PtyDataIsShownCountedAndCapturedAlsoWhileStopped)
 
     Action(ID_DATA_STORE_RX)->trigger();
     ASSERT_TRUE(pty.Send("AB\r"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == "TX:0 RX:3"; }))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == "TX:0 RX:3"; }, kWaitLimitMs))
         << Counters().toStdString();
     EXPECT_EQ(ViewText(), "RX: 41 42 0D \n\n");
     EXPECT_EQ(ReadFileBytes(files.captureFile), "AB\r"); // in the file while capture goes on
@@ -72,12 +155,12 @@ TEST_F(MainDialogPortTest, PtyDataIsShownCountedAndCapturedAlsoWhileStopped)
     Action(ID_DATA_HEX_MODE)->trigger();
     Action(ID_DATA_ASCII_FILTER)->trigger();
     ASSERT_TRUE(pty.Send("C\x07"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == "TX:0 RX:5"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == "TX:0 RX:5"; }, kWaitLimitMs));
     EXPECT_EQ(ViewText(), "RX: 41 42 0D \nRX: C.\n\n");
 
     QTest::mouseClick(Child<QPushButton>(IDC_STOP), Qt::LeftButton);
     ASSERT_TRUE(pty.Send(std::string("\0\xFF", 2)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == "TX:0 RX:7"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == "TX:0 RX:7"; }, kWaitLimitMs));
     EXPECT_EQ(ViewText(), "RX: 41 42 0D \nRX: C.\n\n");
 
     Action(ID_DATA_STORE_RX)->trigger();
@@ -97,7 +180,7 @@ TEST_F(MainDialogPortTest, CounterDisplayKeepsUpWithoutRedrawingForEveryChange)
         window.Counters().rx = rx;
         window.ShowCounters();
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == "TX:0 RX:50"; }))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == "TX:0 RX:50"; }, kWaitLimitMs))
         << Counters().toStdString();
 
     window.Counters().rx = 60;
@@ -124,7 +207,7 @@ TEST_F(MainDialogPortTest, TimeStampsTellWhenBytesArrivedNotWhenTheWindowGotToTh
     modem->Send(std::string(100, 'a'));
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     modem->Send("b");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == "TX:0 RX:101"; }))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == "TX:0 RX:101"; }, kWaitLimitMs))
         << Counters().toStdString();
 
     const std::string text = ViewText();
@@ -161,7 +244,7 @@ TEST_F(MainDialogPortTest, CaptureThatCannotWriteStopsAndSaysWhy)
     {
         FileSizeLimit full(1000);
         ASSERT_TRUE(pty.Send(stream));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == "TX:0 RX:3000"; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == "TX:0 RX:3000"; }, kWaitLimitMs));
     }
     EXPECT_FALSE(Action(ID_DATA_STORE_RX)->isChecked());
     // The status line follows the data of the visit whose write failed; the reception goes on.
@@ -184,14 +267,14 @@ TEST_F(MainDialogPortTest, KeysTypedInTheDataViewGoToThePort)
     Open();
     auto* view = Child<DataView>(IDC_DATA_VIEW);
     view->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->hasFocus(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->hasFocus(); }, kWaitLimitMs));
     QTest::keyClick(view, Qt::Key_2, Qt::ShiftModifier);
     QTest::keyClick(view, Qt::Key_A);
     QTest::keyClick(view, Qt::Key_A, Qt::ShiftModifier);
     QTest::keyClick(view, Qt::Key_Down); // moves in the view, sends nothing
     QTest::keyClick(view, Qt::Key_Tab);
     QTest::keyClick(view, Qt::Key_Escape);
-    const std::vector<uint8_t> sent = pty.Receive(5, std::chrono::seconds(5));
+    const std::vector<uint8_t> sent = pty.Receive(5, kWaitLimit);
     EXPECT_EQ(sent, (std::vector<uint8_t> {'@', 'A', 'A', 9, 27}));
     EXPECT_TRUE(view->hasFocus());
 }
@@ -219,7 +302,7 @@ TEST_F(MainDialogPortTest, TypeAsTextSendsWhatTheKeyboardProduces)
         view->SetText(std::string(200, '\n').c_str());
         view->verticalScrollBar()->setValue(0);
         view->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->hasFocus(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->hasFocus(); }, kWaitLimitMs));
         const auto type = [view](int key, const QString& text, Qt::KeyboardModifiers modifiers) {
             QTest::sendKeyEvent(QTest::Press, view, static_cast<Qt::Key>(key), text, modifiers);
             QTest::sendKeyEvent(QTest::Release, view, static_cast<Qt::Key>(key), text, modifiers);
@@ -231,7 +314,7 @@ TEST_F(MainDialogPortTest, TypeAsTextSendsWhatTheKeyboardProduces)
         type(Qt::Key_Down, "", Qt::NoModifier); // moves in the view, sends nothing
         EXPECT_GT(view->verticalScrollBar()->value(), 0);
         type(Qt::Key_Z, "z", Qt::NoModifier);
-        EXPECT_EQ(pty.Receive(mode.sent.size(), std::chrono::seconds(5)), mode.sent);
+        EXPECT_EQ(pty.Receive(mode.sent.size(), kWaitLimit), mode.sent);
 
         // The window's settings keep the mode.
         Action(ID_DATA_TYPE_AS_TEXT)->trigger();
@@ -261,7 +344,7 @@ TEST_F(MainDialogPortTest, PasteToPortSendsTheClipboardAsTypedCharactersInBothMo
         ASSERT_TRUE(paste->isEnabled());
         paste->trigger();
         const std::vector<uint8_t> sent {'l', 's', '\r', 'p', 'w', 'd', '\r', 0xE2, 0x82, 0xAC};
-        EXPECT_EQ(pty.Receive(sent.size(), std::chrono::seconds(5)), sent);
+        EXPECT_EQ(pty.Receive(sent.size(), kWaitLimit), sent);
         EXPECT_EQ(Counters(), "") << "typed characters leave the counter display alone";
         window.close();
     }
@@ -277,14 +360,14 @@ TEST_F(MainDialogPortTest, TypeAsTextCopiesWithCtrlShiftCAndPastesWithCtrlShiftV
     view->SetText("OK\n");
     view->selectAll();
     view->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->hasFocus(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->hasFocus(); }, kWaitLimitMs));
     QGuiApplication::clipboard()->clear();
     QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "OK\n");
     QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
     QTest::keyClick(view, Qt::Key_Q, Qt::ControlModifier);
     const std::vector<uint8_t> sent {'O', 'K', '\r', 0x11};
-    EXPECT_EQ(pty.Receive(sent.size(), std::chrono::seconds(5)), sent);
+    EXPECT_EQ(pty.Receive(sent.size(), kWaitLimit), sent);
 }
 
 TEST_F(MainDialogPortTest, PtyClosedDuringReceptionClosesThePortWithOneStatusLine)
@@ -297,9 +380,9 @@ TEST_F(MainDialogPortTest, PtyClosedDuringReceptionClosesThePortWithOneStatusLin
     ASSERT_TRUE(window.Port().IsOpen());
 
     ASSERT_TRUE(pty.Send("hello"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == "TX:0 RX:5"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == "TX:0 RX:5"; }, kWaitLimitMs));
     pty.CloseMaster();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Port().IsOpen(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Port().IsOpen(); }, kWaitLimitMs));
     EXPECT_EQ(Label(IDC_COM_LABEL), "-");
     EXPECT_EQ(window.PortName(), "COM2");
     const std::string line
@@ -434,6 +517,66 @@ TEST_F(MainDialogPortTest, FromTxStampsMeasureFromTheSendTheDataCameDuringOrAfte
     EXPECT_LE(reply, seconds(replied - chunks[1].when) + kPrinted);
 }
 
+// A far end behind a link, restarted 200 times, that hangs up right after the window opens its
+// pty. Each time the loss is seen whatever point of the open it hits: the port ends closed, the
+// dead pty is not kept open, and a pty that takes the freed number while the old link still
+// points at it is not taken for the far end coming back.
+TEST_F(MainDialogPortTest, FarEndHangingUpRightAfterTheOpenIsSeenEveryTime)
+{
+    const std::string link = dir.File("far");
+    const std::string next = dir.File("far.next");
+    auto far = std::make_unique<Pty>();
+    ASSERT_TRUE(far->IsValid());
+    std::filesystem::create_symlink(far->SlavePath(), link);
+    MapPort("COM3", link);
+    files.deviceRoot = "/dev";
+    MainDialog& window = Open();
+    ASSERT_TRUE(window.Port().IsOpen());
+    far->CloseMaster();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Port().IsOpen(); }, kWaitLimitMs));
+
+    const std::string goneLine = "COM3: device " + link + " is gone";
+    size_t losses = Occurrences(ViewText(), goneLine);
+    std::unique_ptr<Pty> other;
+    int numbersTaken = 0;
+    for (int cycle = 0; cycle < 200; ++cycle) {
+        other.reset();
+        far = std::make_unique<Pty>();
+        ASSERT_TRUE(far->IsValid());
+        // Even cycles: at the window's open of the device, after its probe. Odd ones: once the
+        // open has made the device's lock file, at once or up to 5 ms later.
+        const bool inOpen = cycle % 2 == 0;
+        HangUpOn hangUp(*far, inOpen ? far->SlavePath() : "/run/lock", inOpen ? IN_OPEN : IN_CREATE,
+            inOpen ? "" : LockFileName(far->SlavePath()), inOpen ? 2 : 1,
+            std::chrono::microseconds(inOpen ? 0 : cycle / 2 % 50 * 100));
+        std::filesystem::create_symlink(far->SlavePath(), next);
+        std::filesystem::rename(next, link); // a link made anew: the far end is back
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hangUp.IsDone(); }, kWaitLimitMs))
+            << "cycle " << cycle;
+        ASSERT_FALSE(far->IsValid()) << "cycle " << cycle << ": the window never opened it";
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !window.Port().IsOpen() && Label(IDC_COM_LABEL) == "-"; }, kWaitLimitMs))
+            << "cycle " << cycle << ": the hang-up went unseen";
+        EXPECT_EQ(DeletedDevicesHeld(), std::vector<std::string> {}) << "cycle " << cycle;
+
+        // The old link still points at the freed number; a new pty taking it is not ours. When
+        // the far end went before the window had it open, only the times tell: a pty made within
+        // the clock tick of the link cannot be told from the far end's own.
+        const size_t lossesNow = Occurrences(ViewText(), goneLine);
+        const bool wasOpen = lossesNow > losses;
+        losses = lossesNow;
+        other = std::make_unique<Pty>();
+        ASSERT_TRUE(other->IsValid());
+        if (other->SlavePath() != far->SlavePath() || !(wasOpen || PointsAtNewerNode(link)))
+            continue;
+        ++numbersTaken;
+        Action(ID_OPTIONS_RECONNECT)->trigger(); // off
+        Action(ID_OPTIONS_RECONNECT)->trigger(); // on: looks for the device at once
+        ASSERT_FALSE(window.Port().IsOpen()) << "cycle " << cycle << ": opened " << link;
+    }
+    EXPECT_GT(numbersTaken, 0) << "no freed number was taken again: that case went untested";
+}
+
 TEST_F(MainDialogPortTest, TerminationSignalDuringALongPauseClosesTheWindowAndSavesSettings)
 {
     Pty pty;
@@ -545,10 +688,10 @@ TEST_F(MainDialogPortTest, ReconnectRestoresEveryPortSetting)
     const uint32_t mask = port.GetEventMask();
 
     modem.reset(); // hangs up and unregisters: the device is gone
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Label(IDC_COM_LABEL) == "-"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Label(IDC_COM_LABEL) == "-"; }, kWaitLimitMs));
     modem = VirtualNullModem::Create("window-reconnect");
     ASSERT_TRUE(modem);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Label(IDC_COM_LABEL) == "COM4"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Label(IDC_COM_LABEL) == "COM4"; }, kWaitLimitMs));
 
     EXPECT_TRUE(modem->IsPortOpen());
     EXPECT_EQ(port.GetBaudRate(), 57600);
@@ -568,7 +711,7 @@ TEST_F(MainDialogPortTest, ReconnectRestoresEveryPortSetting)
     modem->Send("y");
     char bytes[2] = {};
     uint32_t count = 0;
-    EXPECT_EQ(port.Read(bytes, 2, &count, nullptr, 2000), 0u);
+    EXPECT_EQ(port.Read(bytes, 2, &count, nullptr, kWaitLimitMs), 0u);
     EXPECT_EQ(count, 2u);
 }
 
@@ -620,7 +763,7 @@ TEST_F(MainDialogPortTest, ReconnectWaitsForTheOptionAndForAFreeDevice)
     ASSERT_EQ(window.Port().SetLineParameters(19200, 8, NOPARITY, ONESTOPBIT), 0u);
 
     first.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Label(IDC_COM_LABEL) == "-"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Label(IDC_COM_LABEL) == "-"; }, kWaitLimitMs));
     EXPECT_NE(ViewText().find("COM3: device " + link + " is gone\n"), std::string::npos)
         << ViewText();
 
@@ -639,10 +782,11 @@ TEST_F(MainDialogPortTest, ReconnectWaitsForTheOptionAndForAFreeDevice)
     Action(ID_OPTIONS_RECONNECT)->trigger();
     const std::string refused = "COM3: device " + link
         + " is back but cannot be opened: it is already open in this program";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ViewText().find(refused) != std::string::npos; }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return ViewText().find(refused) != std::string::npos; }, kWaitLimitMs));
     EXPECT_FALSE(QTest::qWaitFor([&] { return Label(IDC_COM_LABEL) != "-"; }, 1500));
     holder.Close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Label(IDC_COM_LABEL) == "COM3"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Label(IDC_COM_LABEL) == "COM3"; }, kWaitLimitMs));
     const std::string text = ViewText();
     EXPECT_EQ(text.find(refused), text.rfind(refused)) << text;
     EXPECT_NE(text.find("COM3: device " + link + " is back\n"), std::string::npos) << text;
@@ -676,14 +820,14 @@ TEST_F(MainDialogPortTest, ModemLinesBreaksAndLineErrorsOfTheNullModem)
     };
     for (const auto& line : lines) {
         line.set(true);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Checked(line.id); })) << line.id;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Checked(line.id); }, kWaitLimitMs)) << line.id;
         line.set(false);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !Checked(line.id); })) << line.id;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !Checked(line.id); }, kWaitLimitMs)) << line.id;
     }
     // Ring is not in the window's event mask: its indicator follows at the next refresh.
     modem->SetRing(true);
     modem->SetCd(true);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Checked(IDC_RI) && Checked(IDC_CD); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Checked(IDC_RI) && Checked(IDC_CD); }, kWaitLimitMs));
 
     for (const int indicator : {IDC_CTS, IDC_DSR, IDC_CD, IDC_RI}) {
         const bool lineState = Checked(indicator);
@@ -697,13 +841,13 @@ TEST_F(MainDialogPortTest, ModemLinesBreaksAndLineErrorsOfTheNullModem)
 
     QTest::mouseClick(Child<QPushButton>(ID_DATA_CLEAR), Qt::LeftButton);
     modem->SendBreak();
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        return ViewText().find("Break detected\n") != std::string::npos;
-    })) << ViewText();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return ViewText().find("Break detected\n") != std::string::npos; }, kWaitLimitMs))
+        << ViewText();
     modem->InjectErrors(CE_FRAME);
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        return ViewText().find("Line-status error!\n") != std::string::npos;
-    })) << ViewText();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return ViewText().find("Line-status error!\n") != std::string::npos; }, kWaitLimitMs))
+        << ViewText();
     EXPECT_NE(ViewText().find("Internal error!\n"), std::string::npos);
 }
 
@@ -722,7 +866,7 @@ TEST_F(MainDialogPortTest, HardwareHandshakingShowsRtsAndCtsCheckedAndDisabled)
         EXPECT_FALSE(Child<QCheckBox>(id)->isEnabled()) << id;
     }
     modem->SetDsr(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Checked(IDC_DSR); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Checked(IDC_DSR); }, kWaitLimitMs));
     EXPECT_TRUE(Checked(IDC_RTS));
     EXPECT_TRUE(Checked(IDC_CTS));
 }
@@ -786,7 +930,7 @@ TEST_F(MainDialogPortTest, DeviceMapWritesPortsAtOnceAndMovesTheOpenPortToItsNew
     EXPECT_EQ(Label(IDC_COM_LABEL), "COM3");
     EXPECT_EQ(window.Port().GetBaudRate(), 19200);
     ASSERT_TRUE(second.Send("xy"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == "TX:0 RX:2"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == "TX:0 RX:2"; }, kWaitLimitMs));
     EXPECT_TRUE(messages.boxes.isEmpty());
 }
 

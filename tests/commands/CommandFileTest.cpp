@@ -3,6 +3,7 @@
 #include "tests/support/CommandFileFakes.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -262,7 +263,7 @@ TEST_F(CommandFileTest, UnreadableFileChangesNothing)
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     for (const std::string& path : {dir.File("missing.tcf"), dir.Path(), fifo}) {
         auto load = std::async(std::launch::async, [&] { return Load(path); });
-        if (load.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        if (load.wait_for(kWaitLimit) != std::future_status::ready) {
             ADD_FAILURE() << path << " blocked the load";
             close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK)); // lets the blocked open go on
         }
@@ -412,7 +413,7 @@ TEST_F(CommandFileTest, FailedSaveIsReportedAndKeepsThePath)
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     auto save
         = std::async(std::launch::async, [&] { return SaveCommandFile(fifo, true, set, port); });
-    if (save.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    if (save.wait_for(kWaitLimit) != std::future_status::ready) {
         ADD_FAILURE() << "saving to a FIFO blocked";
         close(open(fifo.c_str(), O_RDONLY | O_NONBLOCK)); // lets the blocked open go on
     }

@@ -1,4 +1,5 @@
 #include "controls/ConsoleView.h"
+#include "tests/support/WaitLimit.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -62,7 +63,7 @@ TEST(ConsoleView, ScreenFollowsTheWidgetSize)
     EXPECT_GT(rows, 5);
     EXPECT_GT(cols, 20);
     console.view.resize(900, 600);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return console.view.Screen().Cols() > cols; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return console.view.Screen().Cols() > cols; }, kWaitLimitMs));
     EXPECT_GT(console.view.Screen().Rows(), rows);
 }
 
@@ -80,7 +81,7 @@ TEST(ConsoleView, RepaintsOnlyDamagedRowsAndCoalesces)
     for (int i = 0; i < 500; ++i)
         console.Feed("\rcounting " + std::to_string(i));
     EXPECT_TRUE(console.paints.empty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !console.paints.empty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !console.paints.empty(); }, kWaitLimitMs));
     QCoreApplication::processEvents();
     EXPECT_EQ(console.paints.size(), 1u);
     const QRect& rect = console.paints.front();

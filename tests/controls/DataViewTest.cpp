@@ -1,4 +1,5 @@
 #include "controls/DataView.h"
+#include "tests/support/WaitLimit.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -194,7 +195,8 @@ TEST(DataView, ABatchBeyondTheBoundShowsTheNewestLineAtOnceAndEndsLikeOneBatch)
     reference.Flush();
 
     // The first batch, without a read that would flush the rest.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.document()->characterCount() > 1; }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return view.document()->characterCount() > 1; }, kWaitLimitMs));
     const QTextBlock end = view.document()->lastBlock();
     EXPECT_EQ(end.text(), "");
     EXPECT_EQ(end.previous().text().toStdString(), "RX: " + last);
@@ -202,7 +204,7 @@ TEST(DataView, ABatchBeyondTheBoundShowsTheNewestLineAtOnceAndEndsLikeOneBatch)
 
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return view.document()->toPlainText() == reference.document()->toPlainText(); },
-        20000));
+        kWaitLimitMs));
     for (const int position : {0, 4, reference.document()->characterCount() / 2}) {
         EXPECT_EQ(FormatAt(view, position).foreground(), FormatAt(reference, position).foreground())
             << position;
@@ -286,8 +288,9 @@ TEST(DataView, AppendsPaintOncePerBatch)
     }
     EXPECT_EQ(counter.paints, 0);
     EXPECT_EQ(view.document()->blockCount(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.document()->blockCount() == 201; }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints >= 1; }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return view.document()->blockCount() == 201; }, kWaitLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints >= 1; }, kWaitLimitMs));
     QCoreApplication::processEvents(); // any further paint that the batch asked for
     EXPECT_LE(counter.paints, 2);
 }
@@ -391,18 +394,18 @@ TEST(DataView, MenuOpensOncePerRequest)
     closer.start(5);
 
     QTest::mouseClick(view.viewport(), Qt::RightButton, {}, QPoint(20, 10));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return opened == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened == 1; }, kWaitLimitMs));
     EXPECT_EQ(shownAt, view.viewport()->mapToGlobal(QPoint(20, 10)));
     // Two more rounds of the closer: a second menu from the same click would be counted by then.
     const int seen = rounds;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rounds >= seen + 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rounds >= seen + 2; }, kWaitLimitMs));
     EXPECT_EQ(opened, 1);
 
     // A request from the keyboard comes with the insertion point's position.
     QContextMenuEvent request(
         QContextMenuEvent::Keyboard, QPoint(40, 30), view.mapToGlobal(QPoint(40, 30)));
     QApplication::sendEvent(&view, &request);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return opened == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened == 2; }, kWaitLimitMs));
     EXPECT_EQ(shownAt, view.viewport()->mapToGlobal(view.cursorRect().center()));
 }
 

@@ -2,6 +2,7 @@
 
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitLimit.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -131,15 +132,16 @@ TEST_F(LinkLabelTest, HoverColourWhileThePointerIsOver)
     const QColor hover = QApplication::palette().color(QPalette::Highlight);
 
     QTest::mouseMove(label, label->rect().center());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return TextColour(*label) == hover; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return TextColour(*label) == hover; }, kWaitLimitMs));
     QTest::mouseMove(&window, QPoint(390, 190));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return TextColour(*label) == kLinkColour; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return TextColour(*label) == kLinkColour; }, kWaitLimitMs));
 
     link.SetVisited(true);
     QTest::mouseMove(label, label->rect().center());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return TextColour(*label) == hover; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return TextColour(*label) == hover; }, kWaitLimitMs));
     QTest::mouseMove(&window, QPoint(390, 190));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return TextColour(*label) == kVisitedColour; }));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return TextColour(*label) == kVisitedColour; }, kWaitLimitMs));
 }
 
 TEST_F(LinkLabelTest, ClickOpensTargetAndAFailureClearsVisited)
@@ -154,7 +156,8 @@ TEST_F(LinkLabelTest, ClickOpensTargetAndAFailureClearsVisited)
     EXPECT_TRUE(link.IsVisited());
     EXPECT_TRUE(messages.texts.isEmpty());
     QTest::mouseMove(&window, QPoint(390, 190));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return TextColour(*label) == kVisitedColour; }));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return TextColour(*label) == kVisitedColour; }, kWaitLimitMs));
 
     result = LinkResult::kNoAssociation;
     QTest::mouseClick(label, Qt::LeftButton, {}, label->rect().center());
@@ -165,7 +168,7 @@ TEST_F(LinkLabelTest, ClickOpensTargetAndAFailureClearsVisited)
         "Unable to open hyperlink:\n\n"
         "There is no application associated\nwith the given filename extension.");
     QTest::mouseMove(&window, QPoint(390, 190));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return TextColour(*label) == kLinkColour; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return TextColour(*label) == kLinkColour; }, kWaitLimitMs));
 }
 
 TEST_F(LinkLabelTest, ReleaseOutsideTheLinkOpensNothing)
@@ -279,7 +282,7 @@ TEST(OpenThroughDesktop, FallsBackToTheBrowserCommand)
         {{"PATH", QByteArray::fromStdString(bin.Path())}, {"BROWSER", "fakebrowser --new-window"}});
 
     EXPECT_EQ(OpenThroughDesktop("ravelin-test:abc"), LinkResult::kOpened);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !ReadFileBytes(record).empty(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ReadFileBytes(record).empty(); }, kWaitLimitMs));
     EXPECT_EQ(ReadFileBytes(record), "--new-window\nravelin-test:abc\n");
 }
 

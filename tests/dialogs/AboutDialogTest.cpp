@@ -2,6 +2,7 @@
 
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestManual.h"
+#include "tests/support/WaitLimit.h"
 
 #include <QApplication>
 #include <QImage>
@@ -58,7 +59,8 @@ TEST_F(AboutDialogTest, ShowsItsTextsAndOpensBothLinks)
     EXPECT_EQ(opened, QStringList {"mailto:ravelin@example.org"});
     QTest::mouseMove(&box, QPoint(350, 10));
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return mail->palette().color(QPalette::WindowText) == QColor(85, 26, 139); }));
+        [&] { return mail->palette().color(QPalette::WindowText) == QColor(85, 26, 139); },
+        kWaitLimitMs));
     EXPECT_TRUE(box.isVisible());
     EXPECT_TRUE(messages.texts.isEmpty());
 }

@@ -3,6 +3,7 @@
 #include "settings/TerminalOptions.h"
 #include "tests/dialogs/DialogDriver.h"
 #include "tests/support/MessageRecorder.h"
+#include "tests/support/WaitLimit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -108,7 +109,7 @@ TEST_F(OptionsDialogs, TransferRefusesABadNumberAndChangesNothing)
         // The dialog stays open on the refused field, its text selected, for a correction.
         EXPECT_TRUE(dialog.isVisible());
         QLineEdit* edit = Find<QLineEdit>(dialog, c.field);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, kWaitLimitMs));
         EXPECT_EQ(edit->selectedText(), edit->text());
         EXPECT_EQ(charDelay, 5);
         EXPECT_EQ(options.txTimeout, 500u);

@@ -6,6 +6,7 @@
 #include "tests/dialogs/DialogDriver.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/Pty.h"
+#include "tests/support/WaitLimit.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -257,7 +258,7 @@ TEST_F(PortSettingsSheetTest, EventCharacterOutOfRangeIsRefused)
     Click(sheet, IDOK);
     EXPECT_EQ(messages.texts, QStringList {"Please enter an integer between 0 and 255."});
     EXPECT_TRUE(sheet.isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return eventChar->hasFocus(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return eventChar->hasFocus(); }, kWaitLimitMs));
     EXPECT_EQ(line.port.GetBaudRate(), 9600);
 
     // By leaving the page: the message, and the page stays.
@@ -265,7 +266,7 @@ TEST_F(PortSettingsSheetTest, EventCharacterOutOfRangeIsRefused)
     Tabs(sheet)->setCurrentIndex(0);
     EXPECT_EQ(messages.texts.size(), 2);
     EXPECT_EQ(Tabs(sheet)->currentIndex(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return eventChar->hasFocus(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return eventChar->hasFocus(); }, kWaitLimitMs));
     EXPECT_EQ(eventChar->selectedText(), "300");
 
     // Letters cannot be typed; an empty field is refused like a number out of range.

@@ -3,6 +3,7 @@
 #include "serial/platform/VirtualDevice.h"
 #include "tests/support/PostRecorder.h"
 #include "tests/support/Pty.h"
+#include "tests/support/WaitLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <numeric>
+#include <string>
 #include <thread>
 
 namespace {
@@ -49,7 +51,7 @@ public:
     {
         std::unique_lock<std::mutex> lock(mutex_);
         return changed_.wait_for(
-            lock, 5s, [&] { return waitingOn_ != nullptr && !waitingOn_->IsSet(); });
+            lock, kWaitLimit, [&] { return waitingOn_ != nullptr && !waitingOn_->IsSet(); });
     }
 
     // How many waits the listener has started: each one is a wake-up of its thread.
@@ -179,6 +181,39 @@ TEST_F(NullModemListener, MaskChangeWhileWaitingPostsNothingForThatWait)
     EXPECT_EQ(recorder.Count(), 1u);
 }
 
+// The driver reads from the moment the device is open, before any mask is set: bytes that came
+// while the mask did not ask for them are told as soon as it does.
+TEST_F(NullModemListener, BytesThatCameBeforeTheMaskAskedForThemAreNotified)
+{
+    ASSERT_EQ(port.SetEventMask(0), ERROR_SUCCESS);
+    ASSERT_TRUE(port.WaitUntilAsleep());
+    far->Send("early");
+    ASSERT_EQ(port.SetEventMask(EV_RXCHAR), ERROR_SUCCESS);
+    EXPECT_EQ(Next().Events(), EV_RXCHAR);
+    char buffer[8];
+    uint32_t count = 0;
+    EXPECT_EQ(port.Read(buffer, sizeof buffer, &count, nullptr, INFINITE), ERROR_SUCCESS);
+    EXPECT_EQ(std::string(buffer, count), "early");
+    ASSERT_TRUE(port.WaitUntilAsleep());
+    EXPECT_EQ(recorder.Count(), 1u);
+}
+
+// A far end that speaks first: its bytes wait in the device when the port opens, and the driver
+// may take them before the open has set the mask. Each open must still be told of them.
+TEST(ComListener, BytesWaitingWhenThePortOpensAreNotified)
+{
+    for (int open = 0; open < 50; ++open) {
+        Pty pty;
+        ASSERT_TRUE(pty.IsValid());
+        ASSERT_TRUE(pty.Send("early\n"));
+        PostRecorder recorder;
+        CSerialWnd port;
+        ASSERT_EQ(port.OpenWithWindow(pty.SlavePath(), &recorder, kMessage, 0, 2048, 2048),
+            ERROR_SUCCESS);
+        ASSERT_TRUE(recorder.WaitForEvents(EV_RXCHAR)) << "open " << open;
+    }
+}
+
 TEST(ComListener, ListenerNeverOverwritesTheLastErrorOfTheUserInterfaceThread)
 {
     auto far = VirtualNullModem::Create("last-error");
@@ -277,7 +312,7 @@ TEST_F(PtyListener, TransmitEmptyFollowsAWrite)
     ASSERT_EQ(port.WriteText("out", nullptr, nullptr, 1000), ERROR_SUCCESS);
     ASSERT_TRUE(recorder.WaitForCount(1));
     EXPECT_EQ(recorder.Messages()[0].Events(), EV_TXEMPTY);
-    EXPECT_EQ(pty.Receive(3, 2s).size(), 3u);
+    EXPECT_EQ(pty.Receive(3, kWaitLimit).size(), 3u);
 }
 
 // The listener's wake-ups are counted over a stretch of time in which nothing happens: none may

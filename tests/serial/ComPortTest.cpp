@@ -1,5 +1,6 @@
 #include "serial/ComPort.h"
 #include "tests/support/Pty.h"
+#include "tests/support/WaitLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,7 @@ TEST_F(PtyPort, NonBlockingReadReturnsWhatIsThere)
     // when bytes are in its queue.
     std::string received;
     while (received.size() < 3) {
-        ASSERT_EQ(port.WaitForEvent(nullptr, 5000), ERROR_SUCCESS);
+        ASSERT_EQ(port.WaitForEvent(nullptr, kWaitLimitMs), ERROR_SUCCESS);
         ASSERT_EQ(port.Read(buffer, 100, &count, nullptr, INFINITE), ERROR_SUCCESS);
         received.append(buffer, count);
     }
@@ -96,7 +97,7 @@ TEST_F(PtyPort, WritesReachTheDeviceUnchanged)
     ASSERT_EQ(port.WriteText("hi\n\r\xff", &count, nullptr, 1000), ERROR_SUCCESS);
     EXPECT_EQ(count, 5u);
     const std::vector<uint8_t> expected {'h', 'i', '\n', '\r', 0xff};
-    EXPECT_EQ(pty.Receive(5, 2s), expected);
+    EXPECT_EQ(pty.Receive(5, kWaitLimit), expected);
 }
 
 TEST_F(PtyPort, WriteToADeviceThatNeverReadsTimesOut)

@@ -1,5 +1,6 @@
 #include "serial/ComPort.h"
 #include "serial/platform/VirtualDevice.h"
+#include "tests/support/WaitLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +126,7 @@ TEST_F(NullModemPort, BlockingReadWaitsForTheWholeCountAndTakesNothingOnTimeout)
     // Nothing was lost by the time-out: the late bytes complete the read. They come from another
     // thread while the read waits or just before it starts; either way the read takes them.
     auto late = std::async(std::launch::async, [&] { far->Send("de"); });
-    EXPECT_EQ(port.Read(buffer, 5, &count, nullptr, 5000), ERROR_SUCCESS);
+    EXPECT_EQ(port.Read(buffer, 5, &count, nullptr, kWaitLimitMs), ERROR_SUCCESS);
     late.get();
     ASSERT_EQ(count, 5u);
     EXPECT_EQ(std::string(buffer, 5), "abcde");
@@ -152,7 +153,7 @@ TEST_F(NullModemPort, WaitForEventOnTheInternalRecord)
     EXPECT_EQ(port.TakeEventMask(), 0xFFFFFFFFu);
     // From another thread, while the wait goes on or just before it starts.
     auto later = std::async(std::launch::async, [&] { far->SetCts(true); });
-    EXPECT_EQ(port.WaitForEvent(nullptr, 5000), ERROR_SUCCESS);
+    EXPECT_EQ(port.WaitForEvent(nullptr, kWaitLimitMs), ERROR_SUCCESS);
     later.get();
     EXPECT_EQ(port.TakeEventMask(), EV_CTS);
     // An event that came before the wait ends it at once.
@@ -209,7 +210,7 @@ TEST(LoopbackPlug, SendsBackDataLinesAndBreak)
 
     ASSERT_EQ(port.SetEventMask(EV_BREAK), ERROR_SUCCESS);
     std::thread breaker([&] { port.SendBreak(); });
-    EXPECT_EQ(port.WaitForEvent(nullptr, 5000), ERROR_SUCCESS);
+    EXPECT_EQ(port.WaitForEvent(nullptr, kWaitLimitMs), ERROR_SUCCESS);
     breaker.join();
     EXPECT_EQ(port.TakeEventMask(), EV_BREAK);
 

@@ -2,6 +2,7 @@
 
 #include "settings/SafeFile.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -204,7 +205,7 @@ TEST(IniFile, PathThatCannotBeReadGivesDefaultsAndIsNeverWritten)
         // A FIFO must not be waited on: the load runs aside, so a hang fails instead of
         // stopping the suite.
         auto load = std::async(std::launch::async, [&] { return IniFile::Load(path); });
-        if (load.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        if (load.wait_for(kWaitLimit) != std::future_status::ready) {
             ADD_FAILURE() << c.name << " blocked the load";
             close(open(path.c_str(), O_WRONLY | O_NONBLOCK)); // lets the blocked open go on
         }

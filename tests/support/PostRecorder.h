@@ -1,6 +1,7 @@
 #pragma once
 
 #include "serial/PostTarget.h"
+#include "tests/support/WaitLimit.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -30,14 +31,14 @@ public:
     }
 
     // Waits until at least count messages have come; false on time-out.
-    bool WaitForCount(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5))
+    bool WaitForCount(size_t count, std::chrono::milliseconds timeout = kWaitLimit)
     {
         std::unique_lock<std::mutex> lock(mutex_);
         return posted_.wait_for(lock, timeout, [&] { return messages_.size() >= count; });
     }
 
     // Waits until a message with all of these event bits has come; false on time-out.
-    bool WaitForEvents(uint32_t events, std::chrono::milliseconds timeout = std::chrono::seconds(5))
+    bool WaitForEvents(uint32_t events, std::chrono::milliseconds timeout = kWaitLimit)
     {
         std::unique_lock<std::mutex> lock(mutex_);
         return posted_.wait_for(lock, timeout, [&] {

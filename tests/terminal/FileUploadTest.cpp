@@ -11,6 +11,7 @@
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/Pty.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitLimit.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -176,8 +177,7 @@ TEST_F(FileUploadTest, WholeFileReachesAPseudoTerminalInBlocks)
     const std::string path = MakeFile(100000);
     std::vector<bool> ownerEnabled;
     port.onWrite = [&](int) { ownerEnabled.push_back(owner.isEnabled()); };
-    auto received = std::async(
-        std::launch::async, [&] { return pty.Receive(100000, std::chrono::seconds(20)); });
+    auto received = std::async(std::launch::async, [&] { return pty.Receive(100000, kWaitLimit); });
 
     Upload(path);
 

@@ -8,6 +8,7 @@
 #include "terminal/DataDisplay.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/Pty.h"
+#include "tests/support/WaitLimit.h"
 
 #include <QTimer>
 
@@ -489,7 +490,7 @@ TEST_F(TransmitEngineTest, BytesReachTheFarEndOfAPseudoTerminal)
     engine.SendTypedChar(0xE9);
     const Bytes expected
         = {0x41, 0x42, 0x0D, 0x0A, 0x41, 0x42, 0x0D, 0x0A, 0x41, 0x54, 0x0D, 0x0D, 0x0A, 0xE9};
-    EXPECT_EQ(pty.Receive(expected.size(), std::chrono::seconds(5)), expected);
+    EXPECT_EQ(pty.Receive(expected.size(), kWaitLimit), expected);
     EXPECT_TRUE(host.errors.empty());
     EXPECT_EQ(host.tx, 5u + 5u + 5u + 1u);
 }
