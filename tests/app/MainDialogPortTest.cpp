@@ -9,6 +9,7 @@
 #include "resources/Ids.h"
 #include "serial/DeviceCheck.h"
 #include "serial/PortHolder.h"
+#include "serial/PortLockFile.h"
 #include "serial/platform/VirtualDevice.h"
 #include "serial/platform/VirtualDeviceNames.h"
 #include "settings/UniqueFd.h"
