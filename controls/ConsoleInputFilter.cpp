@@ -36,12 +36,18 @@ bool IsAnsweredRequest(std::string_view request)
 
 void ConsoleInputFilter::Filter(std::string_view bytes, std::string& out)
 {
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
         if (state_ == State::kGround) {
-            Ground(byte, out);
+            // Text and controls go out as they are, up to the next ESC, in one piece.
+            const std::size_t end = std::min(bytes.find(kEsc, at), bytes.size());
+            Ground(bytes.substr(at, end - at), out);
+            if (end < bytes.size())
+                StartEscape();
+            at = end;
             continue;
         }
+        const char c = bytes[at];
+        const auto byte = static_cast<unsigned char>(c);
         // Inside a sequence the library acts on these at once, whatever it is reading.
         if (byte == kCan || byte == kSub) {
             Drop(); // they cancel it
@@ -109,15 +115,16 @@ std::size_t ConsoleInputFilter::EndOfCursorRestore(std::string_view filtered)
     return filtered.size();
 }
 
-void ConsoleInputFilter::Ground(unsigned char byte, std::string& out)
+void ConsoleInputFilter::Ground(std::string_view text, std::string& out)
 {
-    if (byte == kEsc) {
-        StartEscape();
-        return;
-    }
-    if (byte >= 0x20 && byte != kDel)
-        lastCharacterIsAscii_ = byte < 0x80;
-    out += static_cast<char>(byte);
+    // The last character decides whether a repeat may follow; controls leave it as it was.
+    const auto character = std::find_if(text.rbegin(), text.rend(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x20 && byte != kDel;
+    });
+    if (character != text.rend())
+        lastCharacterIsAscii_ = static_cast<unsigned char>(*character) < 0x80;
+    out += text;
 }
 
 void ConsoleInputFilter::Escape(unsigned char byte, std::string& out)

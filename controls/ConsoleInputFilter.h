@@ -36,7 +36,8 @@ private:
         kStringEscape, // ESC in a command string: ST, or the string is cancelled
     };
 
-    void Ground(unsigned char byte, std::string& out);
+    // Bytes up to the next ESC.
+    void Ground(std::string_view text, std::string& out);
     void Escape(unsigned char byte, std::string& out);
     void Sequence(unsigned char byte, std::string& out);
     void String(unsigned char byte);
