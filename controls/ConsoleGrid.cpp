@@ -45,7 +45,13 @@ void ConsoleGrid::Fill(int firstRow, int endRow, int firstCol, int endCol, const
 
 void ConsoleGrid::CopyCells(int destRow, int destCol, int srcRow, int srcCol, int cols)
 {
-    if (cols <= 0)
+    // Clipped to the grid: the library hands over rectangles that reach past a line made
+    // double-width, or start before it, when the cursor stands in its right half.
+    const int before = std::max({0, -destCol, -srcCol});
+    destCol += before;
+    srcCol += before;
+    cols = std::min({cols - before, cols_ - destCol, cols_ - srcCol});
+    if (cols <= 0 || std::min(destRow, srcRow) < 0 || std::max(destRow, srcRow) >= Rows())
         return;
     std::memmove(&(*this)[destRow][static_cast<std::size_t>(destCol)],
         &(*this)[srcRow][static_cast<std::size_t>(srcCol)],

@@ -33,7 +33,7 @@ public:
     // The cells of rows [firstRow, endRow) and columns [firstCol, endCol) become blank.
     void Fill(int firstRow, int endRow, int firstCol, int endCol, const ConsoleCell& blank);
     // Copies the cells of columns [srcCol, srcCol + cols) of srcRow to dest at destCol; the two
-    // may overlap.
+    // may overlap. What lies outside the grid is left out.
     void CopyCells(int destRow, int destCol, int srcRow, int srcCol, int cols);
 
 private:

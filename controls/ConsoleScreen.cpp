@@ -302,9 +302,21 @@ ConsoleScreen::~ConsoleScreen()
 
 void ConsoleScreen::Feed(std::string_view bytes)
 {
-    if (bytes.empty())
-        return;
-    vterm_input_write(vterm_, bytes.data(), bytes.size());
+    filtered_.clear();
+    filter_.Filter(bytes, filtered_);
+    // The library restores a saved cursor where it was saved, also outside a screen made
+    // smaller since, and then indexes its line array with it: after each sequence that may
+    // restore it, the cursor is brought onto the screen before the library reads on.
+    std::string_view rest(filtered_);
+    while (!rest.empty()) {
+        const std::size_t end = ConsoleInputFilter::EndOfCursorRestore(rest);
+        Write(rest.substr(0, end));
+        rest.remove_prefix(end);
+        VTermPos cursor;
+        vterm_state_get_cursorpos(state_, &cursor);
+        if (cursor.row >= rows_ || cursor.col >= cols_)
+            MoveCursorOnScreen(cursor.row, cursor.col);
+    }
 }
 
 void ConsoleScreen::FeedStatusLine(std::string_view text, QRgb color)
@@ -356,8 +368,30 @@ void ConsoleScreen::Resize(int rows, int cols)
     cols = std::max(cols, 1);
     if (rows == rows_ && cols == cols_)
         return;
+    const bool shorter = rows < rows_;
     vterm_set_size(vterm_, rows, cols);
+    if (shorter) {
+        // The library keeps a scroll region that no longer fits the screen, and scrolling in it
+        // then moves its line array by a negative size. The region goes back to the whole
+        // screen; the cursor stays where it is.
+        VTermPos cursor;
+        vterm_state_get_cursorpos(state_, &cursor);
+        Write("\x1b[r");
+        MoveCursorOnScreen(cursor.row, cursor.col);
+    }
     MarkRows(0, rows_);
+}
+
+void ConsoleScreen::MoveCursorOnScreen(int row, int col)
+{
+    row = std::clamp(row, 0, rows_ - 1);
+    col = std::clamp(col, 0, cols_ - 1);
+    Write("\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H");
+}
+
+void ConsoleScreen::Write(std::string_view sequence)
+{
+    vterm_input_write(vterm_, sequence.data(), sequence.size());
 }
 
 int ConsoleScreen::ResizeGrids(int rows, int cols)
@@ -379,7 +413,9 @@ int ConsoleScreen::ResizeGrids(int rows, int cols)
         const int lines = row + 1 - rows;
         if (lines > 0) {
             ScrollUp(lines);
-            cursorMoved -= lines;
+            // A cursor above the rows that stay keeps to the top row: the library takes the
+            // move as it is, and with a row above the screen it reads outside its line array.
+            cursorMoved -= std::min(lines, cursor.row);
         }
     }
     primary_.Resize(rows, cols, pen_);
@@ -466,6 +502,7 @@ void ConsoleScreen::PushLine(ConsoleGrid::Row row)
 void ConsoleScreen::Reset()
 {
     history_.clear();
+    filter_.Reset();
     vterm_state_reset(state_, 1);
     MarkRows(0, rows_);
 }

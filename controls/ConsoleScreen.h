@@ -2,6 +2,7 @@
 
 #include "controls/ConsoleCell.h"
 #include "controls/ConsoleGrid.h"
+#include "controls/ConsoleInputFilter.h"
 
 #include <vterm_keycodes.h>
 
@@ -116,11 +117,18 @@ private:
     // with text that would be lost; adding rows takes lines back from the scrollback. Returns
     // the rows by which the cursor moves.
     int ResizeGrids(int rows, int cols);
+    // The cursor to a cell of the screen, the nearest to row and col.
+    void MoveCursorOnScreen(int row, int col);
+    // Sequences of the screen's own, past the input filter.
+    void Write(std::string_view sequence);
     bool IsPrimary() const { return grid_ == &primary_; }
     // A cell of a screen row (onScreen) or a scrollback line as it is drawn: its width and the
     // screen's reverse mode applied.
     ConsoleCell Shown(const ConsoleGrid::Row& row, int col, bool onScreen) const;
 
+    // What the library is given of the received bytes, and its buffer.
+    ConsoleInputFilter filter_;
+    std::string filtered_;
     VTerm* vterm_ = nullptr;
     VTermState* state_ = nullptr;
     std::array<QRgb, 256> palette_ {}; // the indexed colours as RGB

@@ -225,6 +225,73 @@ TEST(Console, AnswersCursorPositionQueries)
     EXPECT_EQ(console.sent, "\x1b[1;3R");
 }
 
+// Streams that broke the library under the console, most of them found by the fuzz target:
+// each crashed, hung or read outside memory. Now the screen goes on and shows what follows.
+struct HostileCase
+{
+    const char* name;
+    int rows;
+    int cols;
+    std::string before;
+    int resizeRows; // 0: no resize between before and after
+    int resizeCols;
+    std::string after;
+};
+
+void PrintTo(const HostileCase& hostile, std::ostream* out)
+{
+    *out << hostile.name;
+}
+
+class ConsoleSurvives : public ::testing::TestWithParam<HostileCase>
+{ };
+
+TEST_P(ConsoleSurvives, AndShowsWhatFollows)
+{
+    const HostileCase& hostile = GetParam();
+    Console console(hostile.rows, hostile.cols);
+    console.screen.Feed(hostile.before);
+    if (hostile.resizeRows > 0)
+        console.screen.Resize(hostile.resizeRows, hostile.resizeCols);
+    console.screen.Feed(hostile.after);
+    const std::vector<std::string> text = console.screen.Text();
+    EXPECT_TRUE(std::any_of(text.begin(), text.end(),
+        [](const std::string& line) { return line.find("ok") != std::string::npos; }));
+    EXPECT_GE(console.screen.CursorRow(), 0);
+    EXPECT_LT(console.screen.CursorRow(), console.screen.Rows());
+    EXPECT_EQ(console.sent, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Console, ConsoleSurvives,
+    ::testing::Values(HostileCase {"SeventeenParameters", 24, 80,
+                          "\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1m", 0, 0, "ok"},
+        HostileCase {"UnknownStatusRequests", 24, 80,
+            "\x1bP$qx\x1b\\\x1bP$q\x1b\\\x1b(P$q\"p\x1b\\", 0, 0, "ok"},
+        HostileCase {"RepeatBeforeAnyCharacter", 24, 80, "\x1b[5b", 0, 0, "ok"},
+        HostileCase {"ScrollRegionOfATallerScreen", 11, 10, "\x1b[3;9r", 1, 10, "abc\r\n\r\nok"},
+        HostileCase {"SavedCursorBelowAShorterScreen", 13, 20,
+            "\x1b[12;1H\x1b"
+            "7",
+            1, 11,
+            "\x1b"
+            "8\x1b#6ok"},
+        HostileCase {
+            "CursorAboveTheLinesScrolledAway", 5, 10, "\x1b#8\x1b[2;1H", 2, 10, "\x1b#3ok"},
+        HostileCase {
+            "InsertIntoADoubleWidthLineOfNoWidth", 1, 1, "\x1b#6\x1b[4h", 19, 115, "w\r\nok"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// A command string split between reads reaches the library whole: the status request is
+// answered.
+TEST(Console, AnswersAStatusRequestSplitBetweenReads)
+{
+    Console console;
+    console.screen.Feed("\x1bP$");
+    console.screen.Feed("qm\x1b");
+    console.screen.Feed("\\");
+    EXPECT_EQ(console.sent, "\x1bP1$rm\x1b\\");
+}
+
 // Damage covers the rows that changed and counts the lines scrolled off, once per take.
 TEST(Console, DamageCoversChangedRows)
 {
