@@ -50,7 +50,8 @@ void MainDialog::CheckPortGone(bool lookAtNode)
 {
     if (!port_.IsOpen())
         return;
-    if (!port_.IsDeviceGone() && !(lookAtNode && port_.Probe(openedDevice_) == 1))
+    if (!port_.IsDeviceGone()
+        && !(lookAtNode && port_.Probe(openedDevice_) == ProbeResult::Missing))
         return;
     // What arrived before the device went is still in the port's queue: it is shown and
     // captured first, also when a reception is under way in visits.
@@ -82,7 +83,7 @@ void MainDialog::TryReconnect()
     // at the mapped path brings a pseudo-terminal back.
     const uint64_t link = LinkIdentity(device);
     const bool sameLink = lost_->pseudoTerminal && (link == 0 || link == lost_->link);
-    if (sameLink || port_.Probe(device) == 1) {
+    if (sameLink || port_.Probe(device) == ProbeResult::Missing) {
         lost_->failureShown = false; // still away, or gone again
         return;
     }

@@ -19,7 +19,7 @@ std::string UnusableState(const std::string& device, const SystemRoots& roots)
 
 } // namespace
 
-PortSurvey SurveyPort(const std::string& device, int32_t probe, const SystemRoots& roots)
+PortSurvey SurveyPort(const std::string& device, ProbeResult probe, const SystemRoots& roots)
 {
     PortSurvey survey;
     survey.device = device;
@@ -27,13 +27,13 @@ PortSurvey SurveyPort(const std::string& device, int32_t probe, const SystemRoot
         return survey;
     survey.description = DescribeDevice(device, roots);
     switch (probe) {
-    case 0:
+    case ProbeResult::Free:
         survey.state = "free";
         break;
-    case 1:
+    case ProbeResult::Missing:
         survey.state = UnusableState(device, roots);
         break;
-    case 2: {
+    case ProbeResult::InUse: {
         std::optional<PortHolder> holder;
         if (device[0] == '/')
             holder = FindPortHolder(device, CheckDevice(device, roots).number, roots);
@@ -41,7 +41,7 @@ PortSurvey SurveyPort(const std::string& device, int32_t probe, const SystemRoot
         survey.state = holder ? "in use by " + holder->Text() : "open in Ravelin";
         break;
     }
-    default:
+    case ProbeResult::OtherFailure:
         survey.state = "no permission";
         break;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "serial/DeviceDescription.h"
+#include "serial/ProbeResult.h"
 #include "serial/SystemRoots.h"
 
 #include <cstdint>
@@ -17,9 +18,9 @@ struct PortSurvey
     std::string state;
 };
 
-// Surveys device with the answer of a port probe for it (0 free, 1 missing, 2 in use, -1 other
-// failure). Reads the file system and /proc; opens nothing.
-PortSurvey SurveyPort(const std::string& device, int32_t probe, const SystemRoots& roots);
+// Surveys device with the answer of a port probe for it. Reads the file system and /proc; opens
+// nothing.
+PortSurvey SurveyPort(const std::string& device, ProbeResult probe, const SystemRoots& roots);
 
 // One line for a port chooser, "; "-separated: the device's stable name (by-id link, else its
 // path), then its description when it is free, else its state ("loopback plug" and the state
