@@ -3,6 +3,11 @@
 class ConsoleScreen;
 class QKeyEvent;
 
+// The console's keyboard translation. It is kept apart from the data view's two (the fixed key
+// rule and Type As Text) because a terminal's keys send escape sequences, in the modes the far
+// end chose, which neither of those does. Its Ctrl codes come from controls/ControlCodes, which
+// Type As Text shares.
+
 // What a key pressed in the console view did.
 enum class ConsoleKeyAction {
     Ignored, // a modifier alone, or a key that sends nothing
