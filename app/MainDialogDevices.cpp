@@ -112,7 +112,7 @@ void MainDialog::TryReconnect()
 
 void MainDialog::OnReconnect(bool checked)
 {
-    options_.reconnect = checked ? 1 : 0;
+    options_.reconnect = checked;
     if (!lost_)
         return;
     if (checked) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/TerminalOptions.h" // BackspaceCode
+
 class ConsoleScreen;
 class QKeyEvent;
 
@@ -17,9 +19,6 @@ enum class ConsoleKeyAction {
     PageUp, // Shift+PgUp: scrollback one page up
     PageDown, // Shift+PgDn
 };
-
-// The code Backspace sends: BS (0x08) or DEL (0x7F).
-enum class BackspaceCode { Bs, Del };
 
 // Sends a key as a terminal does, through screen's keyboard encoding: typed text as UTF-8,
 // Ctrl+letter as its control code, Enter CR, Backspace as backspace says, arrows, Home/End,

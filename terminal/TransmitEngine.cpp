@@ -26,8 +26,6 @@ constexpr size_t kCommandLineTextLength = 1023;
 constexpr uint8_t kCarriageReturn = 13;
 constexpr uint8_t kShiftKey = 16;
 constexpr uint8_t kControlKey = 17;
-// measureDelays value "From Tx": the stamps measure from the last transmission.
-constexpr uint8_t kMeasureFromTx = 3;
 constexpr char kNoCommandsMessage[] = "Create a new command first!";
 
 // Every wait of a send ends early when the program is asked to end (TerminationSignal.h); the
@@ -87,7 +85,7 @@ uint32_t TransmitEngine::SendTokens(const CommandToken* tokens, int count)
             Wait(token & kLongestPause);
         }
     }
-    if (options.measureDelays == kMeasureFromTx)
+    if (options.measureDelays == MeasureDelays::FromTx)
         host_.Transmitted(start);
     if (error != 0) {
         host_.ReportPortError(error);
@@ -222,7 +220,7 @@ uint32_t TransmitEngine::SendTypedByte(uint8_t c)
         host_.ReportPortError(error);
     else
         host_.CountTransmitted(1);
-    if (options.measureDelays == kMeasureFromTx)
+    if (options.measureDelays == MeasureDelays::FromTx)
         host_.Transmitted(start);
     return error;
 }

@@ -105,7 +105,7 @@ protected:
         options.hexMode = 1;
         options.showRxTx = 1;
         options.showTxData = 1;
-        options.measureDelays = 0;
+        options.measureDelays = MeasureDelays::Off;
     }
 
     void SetTerminator(const std::vector<CommandToken>& tokens)
@@ -157,7 +157,7 @@ TEST_F(TransmitEngineTest, BlockMarksPausesAndCharacterDelaysWaitAtLeastTheirTim
 {
     // 01 . P200 02 with a block delay of 50: 50 at the mark, 200 of pause, 50 after the end.
     // "From Tx" stamps see the send from its first byte to the end of its pause.
-    options.measureDelays = 3;
+    options.measureDelays = MeasureDelays::FromTx;
     host.set.blockDelay = 50;
     const CommandToken data[] = {0x01, kBlockMark, PauseToken(200), 0x02};
     Clock::time_point start = Clock::now();
@@ -189,7 +189,7 @@ TEST_F(TransmitEngineTest, NegativeDelaysWaitNothing)
 
 TEST_F(TransmitEngineTest, FailedWriteStopsTheSequenceReportsAndDoesNotCount)
 {
-    options.measureDelays = 3;
+    options.measureDelays = MeasureDelays::FromTx;
     host.writeError = 6;
     host.set.blockDelay = 10000; // no block delay follows a failure
     const CommandToken data[] = {0x41, 0x42};
@@ -437,7 +437,7 @@ TEST_F(TransmitEngineTest, TypedCharactersAreWrittenEchoedAndCounted)
         TransmitEngine sender(fresh, options);
         options.hexMode = c.hexMode;
         options.showTxData = c.showTxData;
-        options.measureDelays = 3;
+        options.measureDelays = MeasureDelays::FromTx;
         sender.SendTypedChar(c.c);
         std::vector<std::string> shown;
         for (const auto& [text, color] : fresh.appended)
