@@ -382,7 +382,7 @@ void MainDialog::ConnectWindowCommands()
         {ID_DATA_HEX_MODE, [this](bool checked) { OnHexMode(checked); }},
         {ID_DATA_ASCII_FILTER, [this](bool checked) { OnAsciiFilter(checked); }},
         {ID_DATA_STORE_RX, [this](bool checked) { OnStoreRxData(checked); }},
-        {ID_DATA_TYPE_AS_TEXT, [this](bool checked) { options_.typeAsText = checked ? 1 : 0; }},
+        {ID_DATA_TYPE_AS_TEXT, [this](bool checked) { options_.typeAsText = checked; }},
         {ID_DATA_SAVE, [this](bool) { OnSaveDataFile(); }},
         {ID_DATA_UPLOAD, [this](bool) { OnUploadFile(); }},
         {ID_OPTIONS_PORT_SELECT, [this](bool) { OnPortSelect(); }},
@@ -519,7 +519,7 @@ void MainDialog::Initialize()
     portName_ = stored.port;
     document_.Set().filePath = stored.file;
     LoadPortEntries(stored.ports);
-    FindAction(ID_OPTIONS_RECONNECT)->setChecked(options_.reconnect != 0);
+    FindAction(ID_OPTIONS_RECONNECT)->setChecked(options_.reconnect);
 
     const uint32_t openError = OpenPort();
     if (openError != 0)
@@ -539,9 +539,9 @@ void MainDialog::Initialize()
         SetMenuCheck(kDataMenuPosition, ID_DATA_HEX_MODE, options_.hexMode != 0 ? 1 : 0));
     SetMenuCheck(kDataMenuPosition, ID_DATA_ASCII_FILTER, 0);
     SetMenuCheck(kDataMenuPosition, ID_DATA_STORE_RX, 0);
-    SetMenuCheck(kDataMenuPosition, ID_DATA_TYPE_AS_TEXT, options_.typeAsText != 0 ? 1 : 0);
+    SetMenuCheck(kDataMenuPosition, ID_DATA_TYPE_AS_TEXT, options_.typeAsText ? 1 : 0);
     dataView_->setFont(DataView::DefaultFont());
-    ShowConsole(options_.console != 0);
+    ShowConsole(options_.console);
 
     deviceWatcher_ = std::make_unique<DeviceWatcher>(files_.deviceRoot);
     if (deviceWatcher_->IsValid()) {

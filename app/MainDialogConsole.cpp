@@ -12,16 +12,6 @@
 #include <QAction>
 #include <QMenuBar>
 
-namespace {
-
-BackspaceCode StoredBackspace(const TerminalOptions& options)
-{
-    return options.consoleBackspace == kConsoleBackspaceDel ? BackspaceCode::Del
-                                                            : BackspaceCode::Bs;
-}
-
-} // namespace
-
 void MainDialog::ConnectConsole()
 {
     console_->SetSink(
@@ -31,21 +21,21 @@ void MainDialog::ConnectConsole()
 void MainDialog::ConnectViewMenu()
 {
     ConnectCommand(ID_VIEW_CONSOLE, [this](bool checked) {
-        options_.console = checked ? 1 : 0;
+        options_.console = checked;
         ShowConsole(checked);
     });
     ConnectCommand(ID_VIEW_BACKSPACE_DEL, [this](bool checked) {
-        options_.consoleBackspace = checked ? kConsoleBackspaceDel : kConsoleBackspaceBs;
-        console_->SetBackspace(StoredBackspace(options_));
+        options_.consoleBackspace = checked ? BackspaceCode::Del : BackspaceCode::Bs;
+        console_->SetBackspace(options_.consoleBackspace);
     });
 }
 
 void MainDialog::ShowConsole(bool on)
 {
-    console_->SetBackspace(StoredBackspace(options_));
+    console_->SetBackspace(options_.consoleBackspace);
     menuBar_->findChild<QAction*>(ObjectName(ID_VIEW_CONSOLE))->setChecked(on);
     menuBar_->findChild<QAction*>(ObjectName(ID_VIEW_BACKSPACE_DEL))
-        ->setChecked(options_.consoleBackspace == kConsoleBackspaceDel);
+        ->setChecked(options_.consoleBackspace == BackspaceCode::Del);
     display_->SetConsole(on ? console_ : nullptr);
     QWidget* shown = on ? static_cast<QWidget*>(console_) : dataView_;
     QWidget* hidden = on ? static_cast<QWidget*>(dataView_) : console_;

@@ -53,7 +53,8 @@ void MainDialog::CheckPortGone(bool lookAtNode)
 {
     if (!port_.IsOpen())
         return;
-    if (!port_.IsDeviceGone() && !(lookAtNode && port_.Probe(openedDevice_) == 1))
+    if (!port_.IsDeviceGone()
+        && !(lookAtNode && port_.Probe(openedDevice_) == ProbeResult::Missing))
         return;
     // What arrived before the device went is still in the port's queue: it is shown and
     // captured first, also when a reception is under way in visits.
@@ -87,7 +88,7 @@ void MainDialog::TryReconnect()
     const uint64_t link = LinkIdentity(device);
     const bool notBack
         = lost_->pseudoTerminal && (link == 0 || link == lost_->link || PointsAtNewerNode(device));
-    if (notBack || port_.Probe(device) == 1) {
+    if (notBack || port_.Probe(device) == ProbeResult::Missing) {
         lost_->failureShown = false; // still away, or gone again
         return;
     }
@@ -117,7 +118,7 @@ void MainDialog::TryReconnect()
 
 void MainDialog::OnReconnect(bool checked)
 {
-    options_.reconnect = checked ? 1 : 0;
+    options_.reconnect = checked;
     if (!lost_)
         return;
     if (checked) {

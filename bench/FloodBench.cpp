@@ -62,7 +62,7 @@ void SetOptions(MainDialog& window, int hex, int labels, int stamps)
     TerminalOptions& options = window.ViewAndTransferOptions();
     options.hexMode = static_cast<uint8_t>(hex);
     options.showRxTx = static_cast<uint8_t>(labels);
-    options.measureDelays = static_cast<uint8_t>(stamps);
+    options.measureDelays = static_cast<MeasureDelays>(stamps);
 }
 
 const ViewMode kModes[] = {

@@ -1,5 +1,5 @@
-# The manual, the icons, the desktop entry, the manual page, the metainfo, `cmake --install`
-# and the Debian package.
+# The manual, the icons, the desktop entry, the manual page, the metainfo; with RAVELIN_INSTALL,
+# `cmake --install` and the Debian package.
 include(GNUInstallDirs)
 
 # The manual lives in share/ravelin, where the program may rely on it; share/doc, which minimal
@@ -93,16 +93,18 @@ file(CREATE_LINK ${manual_from_doc} ${RAVELIN_MANUAL_LINK} SYMBOLIC)
 add_custom_target(ravelin_desktop_files ALL
     DEPENDS ${RAVELIN_MANUAL} ${RAVELIN_ICONS} ${RAVELIN_MAN_PAGE} ${RAVELIN_CHANGELOG})
 
-if(TARGET ravelin)
-    add_dependencies(ravelin ravelin_desktop_files)
-    install(TARGETS ravelin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    # A stripped install (the package) also drops the compiler's version notes.
-    install(CODE "
-        if(CMAKE_INSTALL_DO_STRIP)
-            execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
-                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/ravelin\")
-        endif()")
+add_dependencies(ravelin ravelin_desktop_files)
+if(NOT RAVELIN_INSTALL)
+    return()
 endif()
+
+install(TARGETS ravelin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped install (the package) also drops the compiler's version notes.
+install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
+            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/ravelin\")
+    endif()")
 if(RAVELIN_MANUAL)
     install(FILES ${RAVELIN_MANUAL} DESTINATION ${RAVELIN_DATA_DIR})
     install(FILES ${RAVELIN_MANUAL_LINK} DESTINATION ${RAVELIN_DOC_DIR})

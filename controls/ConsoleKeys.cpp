@@ -1,6 +1,7 @@
 #include "controls/ConsoleKeys.h"
 
 #include "controls/ConsoleScreen.h"
+#include "controls/ControlCodes.h"
 
 #include <QKeyEvent>
 
@@ -44,30 +45,6 @@ VTermModifier ToModifier(Qt::KeyboardModifiers modifiers)
     return static_cast<VTermModifier>(mod);
 }
 
-// The control code of Ctrl with a key that has one (letters, @ [ \ ] ^ _ and Space), or -1.
-int ControlCode(int qtKey)
-{
-    if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)
-        return qtKey - Qt::Key_A + 1;
-    switch (qtKey) {
-    case Qt::Key_Space:
-    case Qt::Key_At:
-        return 0x00;
-    case Qt::Key_BracketLeft:
-        return 0x1B;
-    case Qt::Key_Backslash:
-        return 0x1C;
-    case Qt::Key_BracketRight:
-        return 0x1D;
-    case Qt::Key_AsciiCircum:
-        return 0x1E;
-    case Qt::Key_Underscore:
-        return 0x1F;
-    default:
-        return -1;
-    }
-}
-
 } // namespace
 
 ConsoleKeyAction SendConsoleKey(
@@ -104,7 +81,7 @@ ConsoleKeyAction SendConsoleKey(
         return ConsoleKeyAction::Sent;
     }
     if (modifiers & Qt::ControlModifier) {
-        const int code = ControlCode(qtKey);
+        const int code = AsciiControlCode(qtKey);
         if (code < 0)
             return ConsoleKeyAction::Ignored;
         if (modifiers & Qt::AltModifier)

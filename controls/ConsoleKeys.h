@@ -1,7 +1,14 @@
 #pragma once
 
+#include "settings/TerminalOptions.h" // BackspaceCode
+
 class ConsoleScreen;
 class QKeyEvent;
+
+// The console's keyboard translation. It is kept apart from the data view's two (the fixed key
+// rule and Type As Text) because a terminal's keys send escape sequences, in the modes the far
+// end chose, which neither of those does. Its Ctrl codes come from controls/ControlCodes, which
+// Type As Text shares.
 
 // What a key pressed in the console view did.
 enum class ConsoleKeyAction {
@@ -12,9 +19,6 @@ enum class ConsoleKeyAction {
     PageUp, // Shift+PgUp: scrollback one page up
     PageDown, // Shift+PgDn
 };
-
-// The code Backspace sends: BS (0x08) or DEL (0x7F).
-enum class BackspaceCode { Bs, Del };
 
 // Sends a key as a terminal does, through screen's keyboard encoding: typed text as UTF-8,
 // Ctrl+letter as its control code, Enter CR, Backspace as backspace says, arrows, Home/End,

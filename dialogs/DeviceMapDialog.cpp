@@ -137,7 +137,7 @@ void DeviceMapDialog::Survey(int row)
         state = "refused: " + refusal;
     } else if (!device.empty()) {
         CComPort prober;
-        const int32_t result = probe_ ? probe_(device) : prober.Probe(device, holders);
+        const ProbeResult result = probe_ ? probe_(device) : prober.Probe(device, holders);
         const PortSurvey survey = SurveyPort(device, result, holders);
         description = survey.description.text;
         if (!survey.description.byId.empty() && survey.description.byId != device)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "serial/PortHolder.h"
+#include "serial/ProbeResult.h"
 
 #include <QDialog>
 
@@ -25,7 +26,7 @@ class DeviceMapDialog : public QDialog
 
 public:
     // Answers for a device path: 0 free, 1 missing, 2 in use, -1 any other failure.
-    using ProbeFunction = std::function<int32_t(const std::string& device)>;
+    using ProbeFunction = std::function<ProbeResult(const std::string& device)>;
 
     // Shows the process-wide device map; devices are probed through a port object of the
     // dialog's own, or with probe when it is given.

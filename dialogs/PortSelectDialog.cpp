@@ -42,18 +42,19 @@ std::vector<ControlSpec> PortButtonSpecs(std::vector<std::string>& texts)
     return specs;
 }
 
-const char* ProbeSuffix(int32_t result)
+const char* ProbeSuffix(ProbeResult result)
 {
     switch (result) {
-    case 0:
+    case ProbeResult::Free:
         return " +";
-    case 2:
+    case ProbeResult::InUse:
         return " (used)";
-    case 1:
+    case ProbeResult::Missing:
         return "";
-    default:
-        return " ?";
+    case ProbeResult::OtherFailure:
+        break;
     }
+    return " ?";
 }
 
 } // namespace
@@ -130,7 +131,7 @@ void PortSelectDialog::LabelPorts()
     for (int n = 1; n <= kPortCount; ++n) {
         QAbstractButton* button = ports_.button(n - 1);
         const std::string name = "COM" + std::to_string(n);
-        const int32_t result = probe(name);
+        const ProbeResult result = probe(name);
         const char* suffix = n == selectedIndex_ + 1 ? "" : ProbeSuffix(result);
         button->setText(QString::fromStdString(name) + QLatin1String(suffix));
         const std::string device = n <= static_cast<int>(devices.size()) ? devices[n - 1] : "";

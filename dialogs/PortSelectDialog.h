@@ -1,5 +1,7 @@
 #pragma once
 
+#include "serial/ProbeResult.h"
+
 #include <QButtonGroup>
 #include <QDialog>
 
@@ -22,7 +24,7 @@ class PortSelectDialog : public QDialog
 
 public:
     // Answers for a port name: 0 free, 1 no such port, 2 in use, -1 any other failure.
-    using ProbeFunction = std::function<int32_t(const std::string& portName)>;
+    using ProbeFunction = std::function<ProbeResult(const std::string& portName)>;
     // Runs the device map dialog for the "Devices..." button; the ports are looked at again
     // when it returns.
     using DevicesFunction = std::function<void(QWidget* parent)>;

@@ -52,7 +52,7 @@ TransferOptionsDialog::TransferOptionsDialog(
     blockDelayEdit_->setText(QString::number(blockDelay));
     timeoutEdit_->setText(QString::number(options.txTimeout));
     blockSizeEdit_->setText(QString::number(options.txBlockSize));
-    sendEcho_->setChecked(options.sendEcho != 0);
+    sendEcho_->setChecked(options.sendEcho);
 }
 
 void TransferOptionsDialog::accept()
@@ -71,7 +71,7 @@ void TransferOptionsDialog::accept()
     charDelay_ = AtoiText(charDelayEdit_->text());
     blockDelay_ = AtoiText(blockDelayEdit_->text());
     options_.txTimeout = std::min(*timeout, kMaxTxTimeoutMs);
-    options_.sendEcho = sendEcho_->isChecked() ? 1 : 0;
+    options_.sendEcho = sendEcho_->isChecked();
     options_.txBlockSize = std::clamp(*blockSize, kMinTxBlockSize, kMaxTxBlockSize);
     QDialog::accept();
 }

@@ -52,8 +52,8 @@ ViewOptionsDialog::ViewOptionsDialog(TerminalOptions& options, QWidget* parent)
     commandNumbers_->setChecked(IsSwitchOn(options.showCommandNumbers));
     rxTx_->setChecked(IsSwitchOn(options.showRxTx));
     txData_->setChecked(IsSwitchOn(options.showTxData));
-    measureDelays_->setCurrentIndex(options.measureDelays);
-    colorMode_->setChecked(IsSwitchOn(options.colorMode));
+    measureDelays_->setCurrentIndex(static_cast<int>(options.measureDelays));
+    colorMode_->setChecked(options.colorMode);
 }
 
 void ViewOptionsDialog::accept()
@@ -63,8 +63,8 @@ void ViewOptionsDialog::accept()
     options.showCommandNumbers = commandNumbers_->isChecked() ? 1 : 0;
     options.showRxTx = rxTx_->isChecked() ? 1 : 0;
     options.showTxData = txData_->isChecked() ? 1 : 0;
-    // No item is selected only when the stored mode was out of range; that reads as Off.
-    options.measureDelays = static_cast<uint8_t>(std::max(0, measureDelays_->currentIndex()));
-    options.colorMode = colorMode_->isChecked() ? 1 : 0;
+    // The list's items are the modes in their order.
+    options.measureDelays = static_cast<MeasureDelays>(std::max(0, measureDelays_->currentIndex()));
+    options.colorMode = colorMode_->isChecked();
     QDialog::accept();
 }

@@ -8,6 +8,8 @@
 #        scripts/test.sh --suite             formatting and the test suite only
 #        scripts/test.sh [cmake options...]  formatting and the test suite only, built with those
 #                                            options in $RAVELIN_BUILD_DIR or build/
+# --no-setup before any of these leaves out the package installation (scripts/setup.sh, which
+# needs Debian and root or sudo), for a machine that has the tools already.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${RAVELIN_BUILD_DIR:-$root/build}
@@ -32,7 +34,11 @@ check_format() {
     (cd "$root" && git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror)
 }
 
-bash "$root/scripts/setup.sh"
+if [ "${1:-}" = "--no-setup" ]; then
+    shift
+else
+    bash "$root/scripts/setup.sh"
+fi
 check_format
 if [ "${1:-}" = "--suite" ]; then
     suite "$build"

@@ -308,23 +308,23 @@ uint32_t CComPort::Complete(OVERLAPPED* overlapped, uint32_t result, uint32_t co
     return Fail(result);
 }
 
-int32_t CComPort::Probe(const std::string& portName)
+ProbeResult CComPort::Probe(const std::string& portName)
 {
     HolderSearch holders(CurrentSystemRoots());
     return Probe(portName, holders);
 }
 
-int32_t CComPort::Probe(const std::string& portName, HolderSearch& holders)
+ProbeResult CComPort::Probe(const std::string& portName, HolderSearch& holders)
 {
     switch (CommProbe(GetDeviceName(portName), holders)) {
     case ERROR_SUCCESS:
-        return 0;
+        return ProbeResult::Free;
     case ERROR_FILE_NOT_FOUND:
-        return 1;
+        return ProbeResult::Missing;
     case ERROR_ACCESS_DENIED:
-        return 2;
+        return ProbeResult::InUse;
     default:
-        return -1;
+        return ProbeResult::OtherFailure;
     }
 }
 

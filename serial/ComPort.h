@@ -2,6 +2,7 @@
 
 #include "serial/DeviceCheck.h"
 #include "serial/ErrorCodes.h"
+#include "serial/ProbeResult.h"
 #include "serial/platform/CommTypes.h"
 
 #include <atomic>
@@ -72,11 +73,11 @@ public:
     virtual uint32_t ReadStamped(void* buffer, uint32_t length, uint32_t& count, uint32_t timeoutMs,
         std::chrono::steady_clock::time_point& arrival);
 
-    // 0 free, 1 no such port, 2 in use, -1 any other failure. Leaves the last error alone.
-    int32_t Probe(const std::string& portName);
+    // Whether portName could be opened now, and if not, why. Leaves the last error alone.
+    ProbeResult Probe(const std::string& portName);
     // The same, asking who holds a tty through holders: a caller that probes many ports gives
     // them all the same search, so that /proc is read once.
-    int32_t Probe(const std::string& portName, HolderSearch& holders);
+    ProbeResult Probe(const std::string& portName, HolderSearch& holders);
     // Discards what waits in the transmit and receive buffers.
     uint32_t Purge();
     // The events of the last completed wait; resets them to 0xFFFFFFFF.

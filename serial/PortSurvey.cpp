@@ -30,7 +30,7 @@ std::string InUseState(const std::string& device, HolderSearch& holders)
 
 } // namespace
 
-PortSurvey SurveyPort(const std::string& device, int32_t probe, HolderSearch& holders)
+PortSurvey SurveyPort(const std::string& device, ProbeResult probe, HolderSearch& holders)
 {
     const SystemRoots& roots = holders.Roots();
     PortSurvey survey;
@@ -39,16 +39,16 @@ PortSurvey SurveyPort(const std::string& device, int32_t probe, HolderSearch& ho
         return survey;
     survey.description = DescribeDevice(device, roots);
     switch (probe) {
-    case 0:
+    case ProbeResult::Free:
         survey.state = "free";
         break;
-    case 1:
+    case ProbeResult::Missing:
         survey.state = UnusableState(device, roots);
         break;
-    case 2:
+    case ProbeResult::InUse:
         survey.state = InUseState(device, holders);
         break;
-    default:
+    case ProbeResult::OtherFailure:
         survey.state = "no permission";
         break;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "serial/DeviceDescription.h"
+#include "serial/ProbeResult.h"
 #include "serial/SystemRoots.h"
 
 #include <cstdint>
@@ -20,10 +21,9 @@ struct PortSurvey
     std::string state;
 };
 
-// Surveys device with the answer of a port probe for it (0 free, 1 missing, 2 in use, -1 other
-// failure), asking holders who holds it. Reads the file system under the search's roots and
-// /proc; opens nothing.
-PortSurvey SurveyPort(const std::string& device, int32_t probe, HolderSearch& holders);
+// Surveys device with the answer of a port probe for it, asking holders who holds it. Reads the
+// file system under the search's roots and /proc; opens nothing.
+PortSurvey SurveyPort(const std::string& device, ProbeResult probe, HolderSearch& holders);
 
 // One line for a port chooser, "; "-separated: the device's stable name (by-id link, else its
 // path), then its description when it is free, else its state ("loopback plug" and the state

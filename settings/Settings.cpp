@@ -11,6 +11,15 @@ namespace {
 
 using namespace SettingsKey;
 
+// The numbers the settings file stores for the console's Backspace code: the byte it sends.
+constexpr int32_t kConsoleBackspaceBs = 0x08;
+constexpr int32_t kConsoleBackspaceDel = 0x7F;
+
+int32_t BackspaceByte(BackspaceCode code)
+{
+    return code == BackspaceCode::Del ? kConsoleBackspaceDel : kConsoleBackspaceBs;
+}
+
 bool IsPortName(const std::string& name)
 {
     return !name.empty() && (name[0] == 'C' || name[0] == '/');
@@ -73,11 +82,11 @@ bool LoadSettings(
 
     options.typeAsText = ini.ReadInt(kOptionsSection, kTypeAsText, defaults.typeAsText) != 0;
     options.reconnect = ini.ReadInt(kOptionsSection, kReconnect, defaults.reconnect) != 0;
-    options.console = ini.ReadInt(kOptionsSection, kConsole, defaults.console) != 0 ? 1 : 0;
+    options.console = ini.ReadInt(kOptionsSection, kConsole, defaults.console) != 0;
     const int32_t backspace
-        = ini.ReadInt(kOptionsSection, kConsoleBackspace, defaults.consoleBackspace);
+        = ini.ReadInt(kOptionsSection, kConsoleBackspace, BackspaceByte(defaults.consoleBackspace));
     options.consoleBackspace
-        = backspace == kConsoleBackspaceDel ? kConsoleBackspaceDel : kConsoleBackspaceBs;
+        = backspace == kConsoleBackspaceDel ? BackspaceCode::Del : BackspaceCode::Bs;
 
     stored.ports.clear();
     for (auto& entry : ini.ReadSection(kPortsSection)) {
@@ -111,7 +120,7 @@ bool SaveSettings(const std::string& path, const StoredSettings& stored,
     ini.WriteInt(kOptionsSection, kTypeAsText, options.typeAsText);
     ini.WriteInt(kOptionsSection, kReconnect, options.reconnect);
     ini.WriteInt(kOptionsSection, kConsole, options.console);
-    ini.WriteInt(kOptionsSection, kConsoleBackspace, options.consoleBackspace);
+    ini.WriteInt(kOptionsSection, kConsoleBackspace, BackspaceByte(options.consoleBackspace));
 
     // A device name that cannot be stored on one line leaves the map as the file had it. Keys
     // that name no port of the map (other numbers, other names) are someone else's: they stay.

@@ -8,13 +8,6 @@ ElapsedTime::ElapsedTime()
     : reference_(Clock::now())
 { }
 
-namespace {
-
-constexpr unsigned kRelative = 1;
-constexpr unsigned kFromTx = 3;
-
-} // namespace
-
 void ElapsedTime::Reset(Clock::time_point to)
 {
     reference_ = to;
@@ -33,21 +26,21 @@ void ElapsedTime::Transmitted(Clock::time_point start, Clock::time_point end)
     reference_ = end;
 }
 
-const std::string& ElapsedTime::Text(unsigned mode, Clock::time_point when)
+const std::string& ElapsedTime::Text(MeasureDelays mode, Clock::time_point when)
 {
     static const std::string empty;
-    if (mode > kFromTx)
+    if (mode > MeasureDelays::FromTx)
         return text_;
-    if (mode == 0)
+    if (mode == MeasureDelays::Off)
         return empty;
-    if (mode == kFromTx) {
+    if (mode == MeasureDelays::FromTx) {
         // Data that arrived during or before a send is read after it: measured from the
         // reference of then, never negative.
         Format(std::max(when - TransmissionBefore(when), Clock::duration::zero()));
         return text_;
     }
     Format(when - reference_);
-    if (mode == kRelative)
+    if (mode == MeasureDelays::Relative)
         reference_ = when;
     return text_;
 }

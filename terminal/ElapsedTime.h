@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/TerminalOptions.h" // MeasureDelays
+
 #include <chrono>
 #include <deque>
 #include <string>
@@ -25,14 +27,14 @@ public:
     // that arrived after it measures from end, of data that arrived while it ran from start.
     void Transmitted(Clock::time_point start, Clock::time_point end = Clock::now());
 
-    // The stamp for the measure-delays mode (0 off, 1 relative, 2 absolute, 3 from Tx):
-    // " [%f]\n" with the seconds since the reference; mode 1 also moves the reference to now.
-    // Mode 0 gives the empty text; any other mode gives the last stamp unchanged.
-    const std::string& Text(unsigned mode) { return Text(mode, Clock::now()); }
+    // The stamp for the measure-delays mode: " [%f]\n" with the seconds since the reference;
+    // Relative also moves the reference to now. Off gives the empty text; a value outside the
+    // enumeration gives the last stamp unchanged.
+    const std::string& Text(MeasureDelays mode) { return Text(mode, Clock::now()); }
     // The same for something that happened at when rather than now (received bytes are stamped
-    // with their arrival). In modes 1 and 2 a time before the reference gives a negative stamp;
-    // a "From Tx" stamp is never negative.
-    const std::string& Text(unsigned mode, Clock::time_point when);
+    // with their arrival). Relative and Absolute give a negative stamp for a time before the
+    // reference; a "From Tx" stamp is never negative.
+    const std::string& Text(MeasureDelays mode, Clock::time_point when);
 
 private:
     struct Transmission

@@ -126,8 +126,8 @@ void UploadFile(const std::string& path, const UploadTarget& target)
 
     if (readShort)
         ShowMessage("%s", kReadErrorMessage);
-    const uint8_t measureDelays = options.measureDelays;
-    if (measureDelays != 0) {
+    const MeasureDelays measureDelays = options.measureDelays;
+    if (measureDelays != MeasureDelays::Off) {
         target.display.AppendLineFeed();
         target.display.Append(target.display.Timing().Text(measureDelays).c_str(), kTimeStampColor);
     }

@@ -1,5 +1,7 @@
 #include "terminal/KeyTranslation.h"
 
+#include "controls/ControlCodes.h"
+
 #include <QKeyEvent>
 
 #include <iterator>
@@ -24,21 +26,14 @@ constexpr KeyBytes kControlKeys[] = {
     {Qt::Key_Escape, 0x1B},
 };
 
-// Ctrl with a key other than a letter: the codes of the ASCII control block, and the digits as
-// a VT keyboard sends them.
-constexpr KeyBytes kCtrlKeys[] = {
-    {Qt::Key_At, 0x00},
-    {Qt::Key_Space, 0x00},
+// Ctrl with a key that has no ASCII control code (AsciiControlCode has those): the digits as a
+// VT keyboard sends them, and Ctrl+? as DEL.
+constexpr KeyBytes kVtCtrlKeys[] = {
     {Qt::Key_2, 0x00},
-    {Qt::Key_BracketLeft, 0x1B},
     {Qt::Key_3, 0x1B},
-    {Qt::Key_Backslash, 0x1C},
     {Qt::Key_4, 0x1C},
-    {Qt::Key_BracketRight, 0x1D},
     {Qt::Key_5, 0x1D},
-    {Qt::Key_AsciiCircum, 0x1E},
     {Qt::Key_6, 0x1E},
-    {Qt::Key_Underscore, 0x1F},
     {Qt::Key_7, 0x1F},
     {Qt::Key_Question, 0x7F},
     {Qt::Key_8, 0x7F},
@@ -92,9 +87,9 @@ TypedKey TranslateTypedKey(int qtKey, Qt::KeyboardModifiers modifiers, const QSt
             if (qtKey == Qt::Key_V)
                 return {TypedKeyAction::Paste, {}};
         }
-        if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)
-            return Send(std::string(1, static_cast<char>(qtKey - Qt::Key_A + 1)));
-        if (const KeyBytes* key = Find(kCtrlKeys, qtKey))
+        if (const int code = AsciiControlCode(qtKey); code >= 0)
+            return Send(std::string(1, static_cast<char>(code)));
+        if (const KeyBytes* key = Find(kVtCtrlKeys, qtKey))
             return Send(std::string(1, key->byte));
         return {};
     }

@@ -9,6 +9,10 @@ class QKeyEvent;
 
 // How a view that types as text (the data view with Type As Text on, a terminal console) turns
 // keys into bytes for the port: what the keyboard produces, control keys as their control codes.
+// It is kept apart from the data view's fixed key rule (app/VirtualKeys), whose bytes never
+// depend on the keyboard layout, and from the console's (controls/ConsoleKeys), whose keys send
+// escape sequences; the Ctrl codes of the ASCII control block come from controls/ControlCodes,
+// which the console shares.
 
 // What a key does in such a view.
 enum class TypedKeyAction {

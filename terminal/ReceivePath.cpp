@@ -109,7 +109,7 @@ void ReceivePath::Read(Clock::time_point deadline)
         }
         counters_.rx += count;
         // Stamped with the arrival of the chunk's first byte, however late the window reads it.
-        if (options.measureDelays != 0)
+        if (options.measureDelays != MeasureDelays::Off)
             display_.Append(
                 display_.Timing().Text(options.measureDelays, arrival).c_str(), kTimeStampColor);
         if (options.sendEcho) {
@@ -165,7 +165,8 @@ void ReceivePath::ShowChunk(const char* data, int size)
     }
     if (display_.IsPaused())
         return;
-    const bool lineFeed = (options.hexMode || asciiFilter_) && options.measureDelays == 0;
+    const bool lineFeed
+        = (options.hexMode || asciiFilter_) && options.measureDelays == MeasureDelays::Off;
     if (!options.colorMode) {
         // Without colours the label, the data and the line feed are one plain append, which
         // costs the view a third of three appends.

@@ -2,10 +2,25 @@
 
 #include "controls/TerminationSignal.h"
 
-#include <chrono>
+namespace {
 
-void WaitTransferDelay(uint32_t delayMs)
+class SteadyTransferTimer : public TransferTimer
+{
+public:
+    Clock::time_point Now() override { return Clock::now(); }
+    void Wait(std::chrono::milliseconds delay) override { WaitUnlessTerminated(delay); }
+};
+
+} // namespace
+
+TransferTimer& RealTransferTimer()
+{
+    static SteadyTransferTimer timer;
+    return timer;
+}
+
+void WaitTransferDelay(uint32_t delayMs, TransferTimer& timer)
 {
     if (static_cast<int32_t>(delayMs) > 0)
-        WaitUnlessTerminated(std::chrono::milliseconds(delayMs));
+        timer.Wait(std::chrono::milliseconds(delayMs));
 }

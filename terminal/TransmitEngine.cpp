@@ -19,23 +19,14 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = TransferTimer::Clock;
 
 // The command line sent as text keeps at most this many characters.
 constexpr size_t kCommandLineTextLength = 1023;
 constexpr uint8_t kCarriageReturn = 13;
 constexpr uint8_t kShiftKey = 16;
 constexpr uint8_t kControlKey = 17;
-// measureDelays value "From Tx": the stamps measure from the last transmission.
-constexpr uint8_t kMeasureFromTx = 3;
 constexpr char kNoCommandsMessage[] = "Create a new command first!";
-
-// Every wait of a send ends early when the program is asked to end (TerminationSignal.h); the
-// send then stops at once.
-void Wait(uint32_t milliseconds)
-{
-    WaitUnlessTerminated(std::chrono::milliseconds(milliseconds));
-}
 
 void ShowNoCommandsMessage()
 {
@@ -44,9 +35,11 @@ void ShowNoCommandsMessage()
 
 } // namespace
 
-TransmitEngine::TransmitEngine(TransmitHost& host, const TerminalOptions& options)
+TransmitEngine::TransmitEngine(
+    TransmitHost& host, const TerminalOptions& options, TransferTimer& timer)
     : host_(host)
     , options_(options)
+    , timer_(timer)
 { }
 
 uint32_t TransmitEngine::SendTokens(const CommandToken* tokens, int count)
@@ -72,7 +65,7 @@ uint32_t TransmitEngine::SendTokens(const CommandToken* tokens, int count)
     echo += '\n';
     host_.AppendText(echo.c_str(), kTransmittedColor);
 
-    const Clock::time_point start = Clock::now();
+    const Clock::time_point start = timer_.Now();
     uint32_t error = 0;
     int done = 0;
     for (; done < n && error == 0 && !IsTerminationRequested(); ++done) {
@@ -80,14 +73,14 @@ uint32_t TransmitEngine::SendTokens(const CommandToken* tokens, int count)
         if (token <= kLargestByteToken) {
             error = host_.WriteByte(static_cast<uint8_t>(token), options.txTimeout);
             if (error == 0)
-                WaitTransferDelay(charDelay);
+                WaitTransferDelay(charDelay, timer_);
         } else if (token == kBlockMark) {
-            WaitTransferDelay(blockDelay);
+            WaitTransferDelay(blockDelay, timer_);
         } else {
-            Wait(token & kLongestPause);
+            timer_.Wait(std::chrono::milliseconds(token & kLongestPause));
         }
     }
-    if (options.measureDelays == kMeasureFromTx)
+    if (options.measureDelays == MeasureDelays::FromTx)
         host_.Transmitted(start);
     if (error != 0) {
         host_.ReportPortError(error);
@@ -96,7 +89,7 @@ uint32_t TransmitEngine::SendTokens(const CommandToken* tokens, int count)
     // Cut short because the program ends: what went out is not counted.
     if (done < n)
         return 0;
-    WaitTransferDelay(blockDelay);
+    WaitTransferDelay(blockDelay, timer_);
     host_.CountTransmitted(static_cast<uint32_t>(n));
     host_.ShowCounters();
     return 0;
@@ -136,7 +129,7 @@ void TransmitEngine::SendAll()
         PumpMessages();
         const uint32_t blockDelay = host_.Commands().blockDelay;
         if (static_cast<int32_t>(blockDelay) > 0) {
-            Wait(blockDelay);
+            timer_.Wait(std::chrono::milliseconds(blockDelay));
             PumpMessages();
         }
     }
@@ -161,7 +154,7 @@ bool TransmitEngine::SendCommandByNumber(int n)
     // No events are processed here, so nothing can change the command during the run.
     for (int32_t done = 0; done < repeat && !IsRunOver(); ++done) {
         SendTokens(command->tokens.data(), command->count);
-        Wait(1);
+        timer_.Wait(std::chrono::milliseconds(1));
     }
     return true;
 }
@@ -206,7 +199,7 @@ uint32_t TransmitEngine::SendTypedText(std::string_view bytes)
 uint32_t TransmitEngine::SendTypedByte(uint8_t c)
 {
     const TerminalOptions& options = options_;
-    const Clock::time_point start = Clock::now();
+    const Clock::time_point start = timer_.Now();
     const uint32_t error = host_.WriteByte(c, options.txTimeout);
     if (options.showTxData) {
         std::array<char, 4> text {};
@@ -222,7 +215,7 @@ uint32_t TransmitEngine::SendTypedByte(uint8_t c)
         host_.ReportPortError(error);
     else
         host_.CountTransmitted(1);
-    if (options.measureDelays == kMeasureFromTx)
+    if (options.measureDelays == MeasureDelays::FromTx)
         host_.Transmitted(start);
     return error;
 }

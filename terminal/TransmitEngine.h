@@ -2,6 +2,7 @@
 
 #include "commands/Codec.h"
 #include "controls/DataView.h"
+#include "terminal/TransferDelay.h"
 
 #include <chrono>
 #include <cstdint>
@@ -61,8 +62,10 @@ public:
 class TransmitEngine
 {
 public:
-    // host and options belong to the caller and must outlive the engine.
-    TransmitEngine(TransmitHost& host, const TerminalOptions& options);
+    // host, options and timer belong to the caller and must outlive the engine. The timer gives
+    // the time of each send and waits out the delays and pauses.
+    TransmitEngine(TransmitHost& host, const TerminalOptions& options,
+        TransferTimer& timer = RealTransferTimer());
 
     // Sends count tokens and the terminator. Returns 0, or the port error that ended the send
     // (reported in the data view). A termination signal ends it early, uncounted, with 0.
@@ -94,4 +97,5 @@ private:
 
     TransmitHost& host_;
     const TerminalOptions& options_;
+    TransferTimer& timer_;
 };

@@ -199,7 +199,7 @@ TEST_F(MainDialogPortTest, TimeStampsTellWhenBytesArrivedNotWhenTheWindowGotToTh
     MapPort("COM5", modem->Path());
     MainDialog& window = Open();
     // Relative: each stamp is the time since the one before.
-    window.ViewAndTransferOptions().measureDelays = 1;
+    window.ViewAndTransferOptions().measureDelays = MeasureDelays::Relative;
     ASSERT_TRUE(window.Port().IsOpen());
 
     // A full chunk and, at least 150 ms later, a second one arrive while the window's thread is
@@ -468,7 +468,7 @@ TEST_F(MainDialogPortTest, FromTxStampsMeasureFromTheSendTheDataCameDuringOrAfte
     MapPort("COM5", modem->Path(), "VIEWHEX=0\nVIEWRXTX=0\n");
     MainDialog& window = Open();
     ASSERT_TRUE(window.Port().IsOpen());
-    window.ViewAndTransferOptions().measureDelays = 3;
+    window.ViewAndTransferOptions().measureDelays = MeasureDelays::FromTx;
 
     // The far end echoes the first byte while the command's pause runs.
     Clock::time_point echoed;

@@ -25,7 +25,7 @@ TEST_F(OptionsDialogs, TransferOpensWithTheCurrentValues)
     int32_t blockDelay = 250;
     options.txTimeout = 1500;
     options.txBlockSize = 64;
-    options.sendEcho = 1;
+    options.sendEcho = true;
     TransferOptionsDialog dialog(charDelay, blockDelay, options, nullptr);
     EXPECT_EQ(dialog.objectName(), "140");
     EXPECT_EQ(dialog.windowTitle(), "Transfer Options");
@@ -74,7 +74,7 @@ TEST_F(OptionsDialogs, TransferOkStoresLimitedValues)
         EXPECT_EQ(blockDelay, c.storedBlockDelay);
         EXPECT_EQ(options.txTimeout, c.storedTimeout);
         EXPECT_EQ(options.txBlockSize, c.storedBlockSize);
-        EXPECT_EQ(options.sendEcho, 1);
+        EXPECT_TRUE(options.sendEcho);
     }
     EXPECT_TRUE(messages.texts.isEmpty());
 }
@@ -137,7 +137,7 @@ TEST_F(OptionsDialogs, TransferCancelChangesNothing)
     EXPECT_EQ(charDelay, 5);
     EXPECT_EQ(blockDelay, 6);
     EXPECT_EQ(options.txTimeout, 500u);
-    EXPECT_EQ(options.sendEcho, 0);
+    EXPECT_FALSE(options.sendEcho);
 }
 
 TEST_F(OptionsDialogs, ViewShowsSwitchesAndStoresOneOrZero)
@@ -146,8 +146,8 @@ TEST_F(OptionsDialogs, ViewShowsSwitchesAndStoresOneOrZero)
     options.showCommandNumbers = 2; // the settings file's default
     options.showRxTx = 1;
     options.showTxData = 7; // not a switch value: shows clear
-    options.measureDelays = 2;
-    options.colorMode = 0;
+    options.measureDelays = MeasureDelays::Absolute;
+    options.colorMode = false;
     ViewOptionsDialog dialog(options);
     EXPECT_EQ(dialog.objectName(), "150");
     EXPECT_EQ(dialog.windowTitle(), "View Options");
@@ -173,8 +173,8 @@ TEST_F(OptionsDialogs, ViewShowsSwitchesAndStoresOneOrZero)
     EXPECT_EQ(options.showCommandNumbers, 1);
     EXPECT_EQ(options.showRxTx, 1);
     EXPECT_EQ(options.showTxData, 0);
-    EXPECT_EQ(options.measureDelays, 3);
-    EXPECT_EQ(options.colorMode, 1);
+    EXPECT_EQ(options.measureDelays, MeasureDelays::FromTx);
+    EXPECT_TRUE(options.colorMode);
 }
 
 TEST_F(OptionsDialogs, ViewCancelChangesNothing)
@@ -186,7 +186,7 @@ TEST_F(OptionsDialogs, ViewCancelChangesNothing)
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_EQ(options.showCommandNumbers, 2);
-    EXPECT_EQ(options.colorMode, 0);
+    EXPECT_FALSE(options.colorMode);
 }
 
 } // namespace

@@ -113,7 +113,7 @@ TEST(PortSelect, ProbesEachPortOnceAndLeavesThePreselectedOnePlain)
     std::vector<std::string> probed;
     const auto probe = [&probed](const std::string& name) {
         probed.push_back(name);
-        return name == "COM4" ? -1 : 2;
+        return name == "COM4" ? ProbeResult::OtherFailure : ProbeResult::InUse;
     };
     PortSelectDialog dialog("COM4", nullptr, probe);
     EXPECT_TRUE(probed.empty()) << "probes only when it opens";
@@ -131,7 +131,8 @@ TEST(PortSelect, ProbesEachPortOnceAndLeavesThePreselectedOnePlain)
 
 TEST(PortSelect, ChoosingAButtonReturnsItsName)
 {
-    PortSelectDialog dialog("COM2", nullptr, [](const std::string&) { return 1; });
+    PortSelectDialog dialog(
+        "COM2", nullptr, [](const std::string&) { return ProbeResult::Missing; });
     dialog.show();
     Click(dialog, IDC_PORT_COM1 + 11);
     EXPECT_FALSE(IsChecked(dialog, IDC_PORT_COM1 + 1));
@@ -143,7 +144,8 @@ TEST(PortSelect, ChoosingAButtonReturnsItsName)
 TEST(PortSelect, EscapeAndCloseBoxCancelWithoutAName)
 {
     for (bool byEscape : {true, false}) {
-        PortSelectDialog dialog("COM3", nullptr, [](const std::string&) { return 0; });
+        PortSelectDialog dialog(
+            "COM3", nullptr, [](const std::string&) { return ProbeResult::Free; });
         dialog.show();
         Click(dialog, IDC_PORT_COM1 + 6);
         if (byEscape)

@@ -21,37 +21,6 @@ namespace {
 // The kernel's flag for two stop bits.
 constexpr uint32_t kTwoStopBitsFlag = 0100;
 
-// A port opened on a pty, whose kernel settings keep the bit rate and the stop bits.
-struct PtyPort
-{
-    PtyPort() { opened = pty.IsValid() && port.Open(pty.SlavePath(), 2048, 2048) == 0; }
-
-    TtyFlags Flags() const
-    {
-        TtyFlags flags;
-        EXPECT_EQ(ReadTtyFlags(pty.MasterFd(), flags), 0u);
-        return flags;
-    }
-
-    Pty pty;
-    CComPort port;
-    bool opened = false;
-};
-
-// A port opened on the virtual null-modem, which keeps every line setting.
-struct VirtualPort
-{
-    explicit VirtualPort(const char* name)
-        : modem(VirtualNullModem::Create(name))
-    {
-        opened = modem && port.Open(modem->Path(), 2048, 2048) == 0;
-    }
-
-    std::unique_ptr<VirtualNullModem> modem;
-    CComPort port;
-    bool opened = false;
-};
-
 QTabWidget* Tabs(QWidget& sheet)
 {
     return sheet.findChild<QTabWidget*>();
@@ -62,17 +31,55 @@ void ShowEventsPage(QWidget& sheet)
     Tabs(sheet)->setCurrentIndex(1);
 }
 
+// Each test opens the port on a pty, whose kernel settings keep the bit rate and the stop bits,
+// or on the virtual null-modem, which keeps every line setting, and shows sheets on it.
 class PortSettingsSheetTest : public ::testing::Test
 {
 protected:
+    // Open the port anew; called inside ASSERT_NO_FATAL_FAILURE.
+    void OpenPty()
+    {
+        port.Close();
+        pty = std::make_unique<Pty>();
+        ASSERT_TRUE(pty->IsValid());
+        ASSERT_EQ(port.Open(pty->SlavePath(), 2048, 2048), 0u);
+    }
+    void OpenVirtual(const char* name)
+    {
+        port.Close();
+        modem = VirtualNullModem::Create(name);
+        ASSERT_TRUE(modem);
+        ASSERT_EQ(port.Open(modem->Path(), 2048, 2048), 0u);
+    }
+
+    // A new sheet on the port, shown; it replaces the one before.
+    PortSettingsSheet& ShowSheet()
+    {
+        shownSheet.reset();
+        shownSheet = std::make_unique<PortSettingsSheet>(port, nullptr);
+        shownSheet->show();
+        return *shownSheet;
+    }
+
+    // The pty's settings as the kernel keeps them.
+    TtyFlags PtyFlags() const
+    {
+        TtyFlags flags;
+        EXPECT_EQ(ReadTtyFlags(pty->MasterFd(), flags), 0u);
+        return flags;
+    }
+
+    std::unique_ptr<Pty> pty;
+    std::unique_ptr<VirtualNullModem> modem;
+    CComPort port;
+    std::unique_ptr<PortSettingsSheet> shownSheet;
     MessageRecorder messages;
 };
 
 TEST_F(PortSettingsSheetTest, OpensWithThePortsSettings)
 {
-    PtyPort line;
-    ASSERT_TRUE(line.opened);
-    PortSettingsSheet sheet(line.port, nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenPty());
+    PortSettingsSheet& sheet = ShowSheet();
     EXPECT_EQ(sheet.windowTitle(), "COM Settings");
     QTabWidget* tabs = Tabs(sheet);
     ASSERT_EQ(tabs->count(), 2);
@@ -80,7 +87,6 @@ TEST_F(PortSettingsSheetTest, OpensWithThePortsSettings)
     EXPECT_EQ(tabs->tabText(1), "Events");
     EXPECT_EQ(tabs->widget(0)->objectName(), "130");
     EXPECT_EQ(tabs->widget(1)->objectName(), "135");
-    sheet.show();
 
     EXPECT_EQ(tabs->currentIndex(), 0);
     for (int id :
@@ -95,11 +101,9 @@ TEST_F(PortSettingsSheetTest, OpensWithThePortsSettings)
 
 TEST_F(PortSettingsSheetTest, UnlistedRateOpensOnDefineWithTheRealRate)
 {
-    PtyPort line;
-    ASSERT_TRUE(line.opened);
-    ASSERT_EQ(line.port.SetLineParameters(7000, 8, 0, 0), 0u);
-    PortSettingsSheet sheet(line.port, nullptr);
-    sheet.show();
+    ASSERT_NO_FATAL_FAILURE(OpenPty());
+    ASSERT_EQ(port.SetLineParameters(7000, 8, 0, 0), 0u);
+    PortSettingsSheet& sheet = ShowSheet();
     EXPECT_TRUE(IsChecked(sheet, IDC_BAUD_DEFINE));
     QLineEdit* define = Find<QLineEdit>(sheet, IDC_BAUD_DEFINE_EDIT);
     EXPECT_TRUE(define->isEnabled());
@@ -120,10 +124,8 @@ TEST_F(PortSettingsSheetTest, DefineStartsFromTheLastRateShown)
         uint32_t rate;
     };
     for (const Case& c : {Case {nullptr, 57600}, Case {"12345", 12345}}) {
-        PtyPort line;
-        ASSERT_TRUE(line.opened);
-        PortSettingsSheet sheet(line.port, nullptr);
-        sheet.show();
+        ASSERT_NO_FATAL_FAILURE(OpenPty());
+        PortSettingsSheet& sheet = ShowSheet();
         Click(sheet, IDC_BAUD_57600);
         Click(sheet, IDC_BAUD_DEFINE);
         QLineEdit* define = Find<QLineEdit>(sheet, IDC_BAUD_DEFINE_EDIT);
@@ -134,8 +136,8 @@ TEST_F(PortSettingsSheetTest, DefineStartsFromTheLastRateShown)
         Click(sheet, IDC_STOPBITS_2);
         Click(sheet, IDOK);
         EXPECT_EQ(sheet.result(), QDialog::Accepted);
-        EXPECT_EQ(line.port.GetBaudRate(), static_cast<int32_t>(c.rate));
-        const TtyFlags flags = line.Flags();
+        EXPECT_EQ(port.GetBaudRate(), static_cast<int32_t>(c.rate));
+        const TtyFlags flags = PtyFlags();
         EXPECT_EQ(flags.ospeed, c.rate);
         EXPECT_NE(flags.cflag & kTwoStopBitsFlag, 0u);
     }
@@ -143,11 +145,9 @@ TEST_F(PortSettingsSheetTest, DefineStartsFromTheLastRateShown)
 
 TEST_F(PortSettingsSheetTest, OkWritesEveryChoiceWithTheHandshakingOrder)
 {
-    VirtualPort line("sheet-choices");
-    ASSERT_TRUE(line.opened);
-    ASSERT_EQ(line.port.SetHandshaking(1), 0u);
-    PortSettingsSheet sheet(line.port, nullptr);
-    sheet.show();
+    ASSERT_NO_FATAL_FAILURE(OpenVirtual("sheet-choices"));
+    ASSERT_EQ(port.SetHandshaking(1), 0u);
+    PortSettingsSheet& sheet = ShowSheet();
     // Hardware is the third radio, though its port value is 1.
     EXPECT_TRUE(IsChecked(sheet, IDC_HANDSHAKE_HARDWARE));
 
@@ -158,21 +158,19 @@ TEST_F(PortSettingsSheetTest, OkWritesEveryChoiceWithTheHandshakingOrder)
     Click(sheet, IDC_HANDSHAKE_SOFTWARE);
     Click(sheet, IDOK);
     EXPECT_EQ(sheet.result(), QDialog::Accepted);
-    EXPECT_EQ(line.port.GetBaudRate(), 19200);
-    EXPECT_EQ(line.port.GetDataBits(), 5);
-    EXPECT_EQ(line.port.GetParity(), 3);
-    EXPECT_EQ(line.port.GetStopBits(), 1);
-    EXPECT_EQ(line.port.GetHandshaking(), 2);
+    EXPECT_EQ(port.GetBaudRate(), 19200);
+    EXPECT_EQ(port.GetDataBits(), 5);
+    EXPECT_EQ(port.GetParity(), 3);
+    EXPECT_EQ(port.GetStopBits(), 1);
+    EXPECT_EQ(port.GetHandshaking(), 2);
     EXPECT_TRUE(messages.texts.isEmpty());
 }
 
 TEST_F(PortSettingsSheetTest, RefusedRateKeepsTheSheetOpenAndAppliesNothingElse)
 {
-    VirtualPort line("sheet-refused");
-    ASSERT_TRUE(line.opened);
-    ASSERT_EQ(line.port.SetEventMask(0x00F9), 0u);
-    PortSettingsSheet sheet(line.port, nullptr);
-    sheet.show();
+    ASSERT_NO_FATAL_FAILURE(OpenVirtual("sheet-refused"));
+    ASSERT_EQ(port.SetEventMask(0x00F9), 0u);
+    PortSettingsSheet& sheet = ShowSheet();
     ShowEventsPage(sheet);
     Click(sheet, IDC_EVENT_TXEMPTY);
     Tabs(sheet)->setCurrentIndex(0);
@@ -184,10 +182,10 @@ TEST_F(PortSettingsSheetTest, RefusedRateKeepsTheSheetOpenAndAppliesNothingElse)
     EXPECT_TRUE(sheet.isVisible());
     EXPECT_EQ(
         messages.texts, QStringList {"Port settings refused: the baud rate must be above 0."});
-    EXPECT_NE(line.port.LastError(), 0u);
-    EXPECT_EQ(line.port.GetBaudRate(), 9600);
-    EXPECT_EQ(line.port.GetHandshaking(), 0);
-    EXPECT_EQ(line.port.GetEventMask(), 0x00F9u);
+    EXPECT_NE(port.LastError(), 0u);
+    EXPECT_EQ(port.GetBaudRate(), 9600);
+    EXPECT_EQ(port.GetHandshaking(), 0);
+    EXPECT_EQ(port.GetEventMask(), 0x00F9u);
 
     // A combination the line cannot carry names the setting to change.
     Type(sheet, IDC_BAUD_DEFINE_EDIT, "250000");
@@ -201,19 +199,17 @@ TEST_F(PortSettingsSheetTest, RefusedRateKeepsTheSheetOpenAndAppliesNothingElse)
     Click(sheet, IDC_STOPBITS_1);
     Click(sheet, IDOK);
     EXPECT_EQ(sheet.result(), QDialog::Accepted);
-    EXPECT_EQ(line.port.GetBaudRate(), 250000);
-    EXPECT_EQ(line.port.GetHandshaking(), 1);
-    EXPECT_EQ(line.port.GetEventMask(), 0x00F9u | EV_TXEMPTY);
+    EXPECT_EQ(port.GetBaudRate(), 250000);
+    EXPECT_EQ(port.GetHandshaking(), 1);
+    EXPECT_EQ(port.GetEventMask(), 0x00F9u | EV_TXEMPTY);
 }
 
 TEST_F(PortSettingsSheetTest, EventsPageShowsTheMaskAndWritesMaskAndCharacter)
 {
-    VirtualPort line("sheet-events");
-    ASSERT_TRUE(line.opened);
-    ASSERT_EQ(line.port.SetEventMask(0x00F9), 0u);
-    ASSERT_EQ(line.port.SetEventChar(7, false), 0u);
-    PortSettingsSheet sheet(line.port, nullptr);
-    sheet.show();
+    ASSERT_NO_FATAL_FAILURE(OpenVirtual("sheet-events"));
+    ASSERT_EQ(port.SetEventMask(0x00F9), 0u);
+    ASSERT_EQ(port.SetEventChar(7, false), 0u);
+    PortSettingsSheet& sheet = ShowSheet();
     ShowEventsPage(sheet);
 
     const int checked[] = {IDC_EVENT_BREAK, IDC_EVENT_CTS, IDC_EVENT_DSR, IDC_EVENT_ERR,
@@ -236,17 +232,15 @@ TEST_F(PortSettingsSheetTest, EventsPageShowsTheMaskAndWritesMaskAndCharacter)
     Type(sheet, IDC_EVENT_CHAR, "13");
     Click(sheet, IDOK);
     EXPECT_EQ(sheet.result(), QDialog::Accepted);
-    EXPECT_EQ(line.port.GetEventMask(), (0x00F9u & ~EV_BREAK) | EV_RXFLAG);
-    EXPECT_EQ(line.port.GetEventChar(), 13);
+    EXPECT_EQ(port.GetEventMask(), (0x00F9u & ~EV_BREAK) | EV_RXFLAG);
+    EXPECT_EQ(port.GetEventChar(), 13);
 }
 
 TEST_F(PortSettingsSheetTest, EventCharacterOutOfRangeIsRefused)
 {
-    VirtualPort line("sheet-char");
-    ASSERT_TRUE(line.opened);
-    ASSERT_EQ(line.port.SetEventMask(0x00F9), 0u);
-    PortSettingsSheet sheet(line.port, nullptr);
-    sheet.show();
+    ASSERT_NO_FATAL_FAILURE(OpenVirtual("sheet-char"));
+    ASSERT_EQ(port.SetEventMask(0x00F9), 0u);
+    PortSettingsSheet& sheet = ShowSheet();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
     Click(sheet, IDC_BAUD_38400);
     ShowEventsPage(sheet);
@@ -259,7 +253,7 @@ TEST_F(PortSettingsSheetTest, EventCharacterOutOfRangeIsRefused)
     EXPECT_EQ(messages.texts, QStringList {"Please enter an integer between 0 and 255."});
     EXPECT_TRUE(sheet.isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return eventChar->hasFocus(); }, kWaitLimitMs));
-    EXPECT_EQ(line.port.GetBaudRate(), 9600);
+    EXPECT_EQ(port.GetBaudRate(), 9600);
 
     // By leaving the page: the message, and the page stays.
     eventChar->deselect();
@@ -279,33 +273,30 @@ TEST_F(PortSettingsSheetTest, EventCharacterOutOfRangeIsRefused)
 
 TEST_F(PortSettingsSheetTest, PagesNeverShownAndCancelApplyNothing)
 {
-    VirtualPort line("sheet-untouched");
-    ASSERT_TRUE(line.opened);
-    ASSERT_EQ(line.port.SetEventMask(0x00F9), 0u);
-    ASSERT_EQ(line.port.SetEventChar(9, false), 0u);
+    ASSERT_NO_FATAL_FAILURE(OpenVirtual("sheet-untouched"));
+    ASSERT_EQ(port.SetEventMask(0x00F9), 0u);
+    ASSERT_EQ(port.SetEventChar(9, false), 0u);
     {
         // OK without ever showing the events page: only the settings page applies.
-        PortSettingsSheet sheet(line.port, nullptr);
-        sheet.show();
+        PortSettingsSheet& sheet = ShowSheet();
         Click(sheet, IDC_BAUD_2400);
         Click(sheet, IDOK);
         EXPECT_EQ(sheet.result(), QDialog::Accepted);
-        EXPECT_EQ(line.port.GetBaudRate(), 2400);
-        EXPECT_EQ(line.port.GetEventMask(), 0x00F9u);
-        EXPECT_EQ(line.port.GetEventChar(), 9);
+        EXPECT_EQ(port.GetBaudRate(), 2400);
+        EXPECT_EQ(port.GetEventMask(), 0x00F9u);
+        EXPECT_EQ(port.GetEventChar(), 9);
     }
     {
-        PortSettingsSheet sheet(line.port, nullptr);
-        sheet.show();
+        PortSettingsSheet& sheet = ShowSheet();
         Click(sheet, IDC_BAUD_600);
         Click(sheet, IDC_DATABITS_5);
         ShowEventsPage(sheet);
         Click(sheet, IDC_EVENT_CTS);
         Click(sheet, IDCANCEL);
         EXPECT_EQ(sheet.result(), QDialog::Rejected);
-        EXPECT_EQ(line.port.GetBaudRate(), 2400);
-        EXPECT_EQ(line.port.GetDataBits(), 8);
-        EXPECT_EQ(line.port.GetEventMask(), 0x00F9u);
+        EXPECT_EQ(port.GetBaudRate(), 2400);
+        EXPECT_EQ(port.GetDataBits(), 8);
+        EXPECT_EQ(port.GetEventMask(), 0x00F9u);
     }
 }
 

@@ -118,9 +118,9 @@ TEST_F(PtyPort, SecondOpenByAnotherObjectIsInUse)
     CComPort other;
     EXPECT_EQ(other.Open(pty.SlavePath(), 2048, 2048), ERROR_ACCESS_DENIED);
     EXPECT_FALSE(other.IsOpen());
-    EXPECT_EQ(other.Probe(pty.SlavePath()), 2);
+    EXPECT_EQ(other.Probe(pty.SlavePath()), ProbeResult::InUse);
     port.Close();
-    EXPECT_EQ(other.Probe(pty.SlavePath()), 0);
+    EXPECT_EQ(other.Probe(pty.SlavePath()), ProbeResult::Free);
     EXPECT_EQ(other.Open(pty.SlavePath(), 2048, 2048), ERROR_SUCCESS);
 }
 
@@ -148,7 +148,7 @@ TEST(ComPort, PortHeldByAnotherProcessIsInUse)
     ASSERT_EQ(opened, 'y');
     CComPort port;
     EXPECT_EQ(port.Open(pty.SlavePath(), 2048, 2048), ERROR_ACCESS_DENIED);
-    EXPECT_EQ(port.Probe(pty.SlavePath()), 2);
+    EXPECT_EQ(port.Probe(pty.SlavePath()), ProbeResult::InUse);
     (void)!::write(toChild[1], "x", 1);
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -203,11 +203,11 @@ TEST(ComPort, OpenReportsWhyADeviceCannotBeOpened)
     {
         const char* path;
         uint32_t open;
-        int32_t probe;
+        ProbeResult probe;
     } cases[] = {
-        {"/dev/ravelin-no-such-tty", ERROR_FILE_NOT_FOUND, 1},
-        {"virtual:ravelin-no-such-pair", ERROR_FILE_NOT_FOUND, 1},
-        {"/tmp", ERROR_FILE_NOT_FOUND, 1}, // a directory is no terminal device
+        {"/dev/ravelin-no-such-tty", ERROR_FILE_NOT_FOUND, ProbeResult::Missing},
+        {"virtual:ravelin-no-such-pair", ERROR_FILE_NOT_FOUND, ProbeResult::Missing},
+        {"/tmp", ERROR_FILE_NOT_FOUND, ProbeResult::Missing}, // a directory is no terminal device
     };
     for (const auto& c : cases) {
         CComPort port;

@@ -110,7 +110,8 @@ TEST_F(PortAccess, OnlyTerminalDevicesArePortsAndNothingElseIsOpened)
         LoadPortEntries({{6, c.device}});
         CComPort port;
         const bool openable = IsOpenable(c.kind);
-        EXPECT_EQ(port.Probe("COM6"), openable ? 0 : 1) << c.device;
+        EXPECT_EQ(port.Probe("COM6"), openable ? ProbeResult::Free : ProbeResult::Missing)
+            << c.device;
         EXPECT_EQ(port.Open("COM6", 2048, 2048), openable ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND)
             << c.device;
         EXPECT_EQ(port.IsOpen(), openable) << c.device;
@@ -149,7 +150,7 @@ TEST_F(PortAccess, AnotherProgramHoldingTheDeviceMakesItInUse)
         OtherProgram other(pty.SlavePath(), hold);
         ASSERT_TRUE(other.IsReady());
         CComPort port;
-        EXPECT_EQ(port.Probe(pty.SlavePath()), 2);
+        EXPECT_EQ(port.Probe(pty.SlavePath()), ProbeResult::InUse);
         EXPECT_EQ(port.Open(pty.SlavePath(), 2048, 2048), ERROR_ACCESS_DENIED);
         const std::optional<PortHolder> holder
             = HolderSearch(roots).Find(pty.SlavePath(), CheckDevice(pty.SlavePath(), roots).number);
@@ -189,7 +190,8 @@ TEST_F(PortAccess, LockFilesOfLiveProcessesHoldStaleOnesAreRemoved)
     for (const auto& c : cases) {
         WriteText(LockFile(), c.content);
         CComPort port;
-        EXPECT_EQ(port.Probe(pty.SlavePath()), c.held ? 2 : 0) << c.what;
+        EXPECT_EQ(port.Probe(pty.SlavePath()), c.held ? ProbeResult::InUse : ProbeResult::Free)
+            << c.what;
         EXPECT_EQ(fs::exists(LockFile()), c.held) << c.what << ": a stale file is removed";
         WriteText(LockFile(), c.content);
         EXPECT_EQ(
@@ -278,7 +280,7 @@ TEST_F(PortAccess, LockFolderEntriesThatAreNoRegularFilesHoldThePort)
             continue;
         }
         CComPort port;
-        EXPECT_EQ(port.Probe(pty.SlavePath()), 2) << c.what;
+        EXPECT_EQ(port.Probe(pty.SlavePath()), ProbeResult::InUse) << c.what;
         EXPECT_EQ(port.Open(pty.SlavePath(), 2048, 2048), ERROR_ACCESS_DENIED) << c.what;
         EXPECT_EQ(OpenFailureReason(pty.SlavePath(), ERROR_ACCESS_DENIED, roots),
             "it is locked by " + LockFile() + " (" + c.problem + ")")

@@ -193,7 +193,7 @@ TEST(LoopbackPlug, SendsBackDataLinesAndBreak)
     ASSERT_EQ(port.Open("loopback", 2048, 2048), ERROR_SUCCESS);
     CComPort second;
     EXPECT_EQ(second.Open("loopback", 2048, 2048), ERROR_ACCESS_DENIED);
-    EXPECT_EQ(second.Probe("loopback"), 2);
+    EXPECT_EQ(second.Probe("loopback"), ProbeResult::InUse);
 
     ASSERT_EQ(port.WriteText("ping", nullptr, nullptr, 100), ERROR_SUCCESS);
     char buffer[8];
@@ -215,7 +215,7 @@ TEST(LoopbackPlug, SendsBackDataLinesAndBreak)
     EXPECT_EQ(port.TakeEventMask(), EV_BREAK);
 
     port.Close();
-    EXPECT_EQ(second.Probe("loopback"), 0);
+    EXPECT_EQ(second.Probe("loopback"), ProbeResult::Free);
 }
 
 } // namespace

@@ -35,11 +35,11 @@ TEST(Settings, MissingFileGivesDefaultsAndSaveWritesTheKeysInOrder)
     TempDir dir;
     const auto path = dir.File("ravelin.INI");
     Loaded loaded;
-    loaded.options.sendEcho = 1; // not stored: left alone
+    loaded.options.sendEcho = true; // not stored: left alone
     LoadSettings(path, loaded.stored, loaded.options);
     EXPECT_EQ(loaded.stored.port, "COM1");
     EXPECT_EQ(loaded.stored.file, "");
-    EXPECT_EQ(loaded.options.sendEcho, 1);
+    EXPECT_TRUE(loaded.options.sendEcho);
 
     loaded.stored.file = "noname.tcf";
     ASSERT_TRUE(SaveSettings(path, loaded.stored, loaded.options));
@@ -107,8 +107,8 @@ TEST(Settings, FlagsKeepLowEightBitsAndCountersStayWhole)
     EXPECT_EQ(loaded.options.showCommandNumbers, -7);
     EXPECT_EQ(loaded.options.showTxData, 0);
     EXPECT_EQ(loaded.options.hexMode, 1); // no number: the default
-    EXPECT_EQ(loaded.options.typeAsText, 1); // any nonzero value is on, not its low 8 bits
-    EXPECT_EQ(loaded.options.reconnect, 0);
+    EXPECT_TRUE(loaded.options.typeAsText); // any nonzero value is on, not its low 8 bits
+    EXPECT_FALSE(loaded.options.reconnect);
 }
 
 TEST(Settings, OverlongFileIsDroppedNotCut)
@@ -132,7 +132,7 @@ TEST(Settings, RoundTripKeepsOtherSections)
     options.hexMode = 0;
     options.txTimeout = 3000000000u;
     options.txBlockSize = 4096;
-    options.typeAsText = 1;
+    options.typeAsText = true;
     ASSERT_TRUE(SaveSettings(path, stored, options));
 
     StoredSettings readStored;
@@ -146,7 +146,7 @@ TEST(Settings, RoundTripKeepsOtherSections)
     EXPECT_EQ(readOptions.hexMode, 0);
     EXPECT_EQ(readOptions.txTimeout, 3000000000u);
     EXPECT_EQ(readOptions.txBlockSize, 4096u);
-    EXPECT_EQ(readOptions.typeAsText, 1);
+    EXPECT_TRUE(readOptions.typeAsText);
 
     const auto ini = IniFile::Load(path);
     EXPECT_EQ(ini.ReadString("Config", "EXTRA", ""), "keep");
@@ -159,12 +159,14 @@ TEST(Settings, ConsoleOptionsRules)
     const struct
     {
         const char* options;
-        uint8_t console;
-        uint8_t backspace;
+        bool console;
+        BackspaceCode backspace;
     } cases[] = {
-        {"", 0, 0x08}, {"Console=1\nConsoleBackspace=127\n", 1, 0x7F},
-        {"Console=2\nConsoleBackspace=8\n", 1, 0x08}, {"Console=no\nConsoleBackspace=7\n", 0, 0x08},
-        {"ConsoleBackspace=383\n", 0, 0x08}, // 127 + 256 is not DEL
+        {"", false, BackspaceCode::Bs},
+        {"Console=1\nConsoleBackspace=127\n", true, BackspaceCode::Del},
+        {"Console=2\nConsoleBackspace=8\n", true, BackspaceCode::Bs},
+        {"Console=no\nConsoleBackspace=7\n", false, BackspaceCode::Bs},
+        {"ConsoleBackspace=383\n", false, BackspaceCode::Bs}, // 127 + 256 is not DEL
     };
     TempDir dir;
     const auto path = dir.File("ravelin.INI");

@@ -26,14 +26,16 @@ TEST(ElapsedTime, RelativeMeasuresFromThePreviousStampAbsoluteFromTheReset)
     ElapsedTime timing;
     const ElapsedTime::Clock::time_point start = ElapsedTime::Clock::now();
     timing.Reset(start);
-    EXPECT_EQ(timing.Text(2, start + 30ms), " [0.030000]\n");
-    EXPECT_EQ(timing.Text(1, start + 50ms), " [0.050000]\n"); // moves the reference
-    EXPECT_EQ(timing.Text(1, start + 70ms), " [0.020000]\n");
-    EXPECT_EQ(timing.Text(3, start + 1500ms), " [1.430000]\n");
-    EXPECT_EQ(timing.Text(2, start + 60ms), " [-0.010000]\n") << "before the reference";
+    EXPECT_EQ(timing.Text(MeasureDelays::Absolute, start + 30ms), " [0.030000]\n");
+    EXPECT_EQ(
+        timing.Text(MeasureDelays::Relative, start + 50ms), " [0.050000]\n"); // moves the reference
+    EXPECT_EQ(timing.Text(MeasureDelays::Relative, start + 70ms), " [0.020000]\n");
+    EXPECT_EQ(timing.Text(MeasureDelays::FromTx, start + 1500ms), " [1.430000]\n");
+    EXPECT_EQ(timing.Text(MeasureDelays::Absolute, start + 60ms), " [-0.010000]\n")
+        << "before the reference";
 
     timing.Reset(start + 2s);
-    EXPECT_EQ(timing.Text(3, start + 2s), " [0.000000]\n");
+    EXPECT_EQ(timing.Text(MeasureDelays::FromTx, start + 2s), " [0.000000]\n");
 }
 
 // "From Tx" measures from the last send before the data arrived: from its end, or from its start
@@ -59,14 +61,14 @@ TEST(ElapsedTime, FromTxMeasuresFromTheSendBeforeTheArrival)
         {"before the reset", -100ms, " [0.000000]\n"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(timing.Text(3, start + c.arrival), c.stamp) << c.name;
+        EXPECT_EQ(timing.Text(MeasureDelays::FromTx, start + c.arrival), c.stamp) << c.name;
     // Absolute counts from the end of the last send, the reference it left.
-    EXPECT_EQ(timing.Text(2, start + 5s), " [0.500000]\n");
+    EXPECT_EQ(timing.Text(MeasureDelays::Absolute, start + 5s), " [0.500000]\n");
 
     // A reset forgets the sends.
     timing.Reset(start + 10s);
-    EXPECT_EQ(timing.Text(3, start + 10200ms), " [0.200000]\n");
-    EXPECT_EQ(timing.Text(3, start + 4100ms), " [0.000000]\n");
+    EXPECT_EQ(timing.Text(MeasureDelays::FromTx, start + 10200ms), " [0.200000]\n");
+    EXPECT_EQ(timing.Text(MeasureDelays::FromTx, start + 4100ms), " [0.000000]\n");
 }
 
 TEST(ElapsedTime, ResetAndTextWithoutATimeTakeNow)
@@ -75,20 +77,21 @@ TEST(ElapsedTime, ResetAndTextWithoutATimeTakeNow)
     const ElapsedTime::Clock::time_point before = ElapsedTime::Clock::now();
     timing.Reset();
     const ElapsedTime::Clock::time_point after = ElapsedTime::Clock::now();
-    EXPECT_LE(Seconds(timing.Text(2, before)), 0.0);
-    EXPECT_GE(Seconds(timing.Text(2, after)), 0.0);
-    EXPECT_GE(Seconds(timing.Text(1)), 0.0);
-    EXPECT_LE(Seconds(timing.Text(2, after)), 0.0) << "the relative stamp moved the reference";
+    EXPECT_LE(Seconds(timing.Text(MeasureDelays::Absolute, before)), 0.0);
+    EXPECT_GE(Seconds(timing.Text(MeasureDelays::Absolute, after)), 0.0);
+    EXPECT_GE(Seconds(timing.Text(MeasureDelays::Relative)), 0.0);
+    EXPECT_LE(Seconds(timing.Text(MeasureDelays::Absolute, after)), 0.0)
+        << "the relative stamp moved the reference";
 }
 
 TEST(ElapsedTime, OffIsEmptyAndUnknownModeRepeatsTheLastStamp)
 {
     ElapsedTime timing;
-    EXPECT_EQ(timing.Text(0), "");
-    EXPECT_EQ(timing.Text(4), "");
-    const std::string last = timing.Text(2);
-    EXPECT_EQ(timing.Text(7), last);
-    EXPECT_EQ(timing.Text(0), "");
+    EXPECT_EQ(timing.Text(MeasureDelays::Off), "");
+    EXPECT_EQ(timing.Text(static_cast<MeasureDelays>(4)), "");
+    const std::string last = timing.Text(MeasureDelays::Absolute);
+    EXPECT_EQ(timing.Text(static_cast<MeasureDelays>(7)), last);
+    EXPECT_EQ(timing.Text(MeasureDelays::Off), "");
 }
 
 // The stamps read as printf writes the seconds, rounding included, halfway cases and times
@@ -109,6 +112,6 @@ TEST(ElapsedTime, StampsReadAsPrintfWritesTheSeconds)
         char expected[64];
         std::snprintf(
             expected, sizeof expected, " [%f]\n", std::chrono::duration<double>(elapsed).count());
-        ASSERT_EQ(timing.Text(2, start + elapsed), expected) << ns << " ns";
+        ASSERT_EQ(timing.Text(MeasureDelays::Absolute, start + elapsed), expected) << ns << " ns";
     }
 }

@@ -386,7 +386,7 @@ TEST_F(FileUploadTest, AnOwnerDisabledBeforeStaysDisabled)
 TEST_F(FileUploadTest, SlowUploadShowsSpeedAndItsDuration)
 {
     port.result = 0;
-    options.measureDelays = 2;
+    options.measureDelays = MeasureDelays::Absolute;
     options.txBlockSize = 256;
     view.AppendText("before");
 

@@ -181,7 +181,7 @@ TEST_F(ReceivePathTest, PausedViewShowsNothingButCountsCapturesAndEchoes)
 {
     TempDir dir;
     ASSERT_TRUE(capture.Open(dir.File("rxlog.bin")));
-    options.sendEcho = 1;
+    options.sendEcho = true;
     options.txTimeout = 700;
     display.SetPaused(true);
     Receive("abc", EV_RXCHAR | EV_BREAK);
@@ -197,8 +197,8 @@ TEST_F(ReceivePathTest, PausedViewShowsNothingButCountsCapturesAndEchoes)
 
 TEST_F(ReceivePathTest, ColourModeColoursEachKindOfText)
 {
-    options.colorMode = 1;
-    options.measureDelays = 2;
+    options.colorMode = true;
+    options.measureDelays = MeasureDelays::Absolute;
     Receive("A", EV_RXCHAR | EV_BREAK);
     const std::vector<TextRun> runs = Runs();
     ASSERT_EQ(runs.size(), 4u);
@@ -214,7 +214,7 @@ TEST_F(ReceivePathTest, ColourModeColoursEachKindOfText)
     EXPECT_EQ(view.LineCount(), 3);
 
     view.SetText("");
-    options.colorMode = 0;
+    options.colorMode = false;
     Receive("B");
     for (const TextRun& run : Runs())
         EXPECT_FALSE(run.color.isValid()) << run.text.toStdString();
@@ -277,9 +277,9 @@ TEST_F(ReceivePathTest, VisitsWithContinuationsEndLikeOneLongVisit)
 {
     options.hexMode = 1;
     options.showRxTx = 1;
-    options.measureDelays = 1;
-    options.colorMode = 1;
-    options.sendEcho = 1;
+    options.measureDelays = MeasureDelays::Relative;
+    options.colorMode = true;
+    options.sendEcho = true;
     std::string stream(1 << 20, '\0');
     std::mt19937 random(12);
     for (char& byte : stream)

@@ -26,7 +26,9 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using Clock = std::chrono::steady_clock;
+using Clock = TransferTimer::Clock;
+using std::chrono::milliseconds;
+using namespace std::chrono_literals;
 
 Command MakeCommand(const std::vector<CommandToken>& tokens, uint32_t repeat = 0)
 {
@@ -37,8 +39,24 @@ Command MakeCommand(const std::vector<CommandToken>& tokens, uint32_t repeat = 0
     return command;
 }
 
+// A clock that moves only when the engine waits, by exactly the wait, and records the waits.
+class FakeTimer : public TransferTimer
+{
+public:
+    Clock::time_point Now() override { return now; }
+    void Wait(milliseconds delay) override
+    {
+        waits.push_back(delay);
+        now += delay;
+    }
+
+    Clock::time_point now {};
+    std::vector<milliseconds> waits;
+};
+
 // The main window as the engine sees it, recording what the engine does. Bytes go to a real
-// port when one is given, else into `written`, or fail with `writeError`.
+// port when one is given, else into `written`, or fail with `writeError`. The end of a send is
+// read from `timer` when one is given, else from the steady clock.
 class FakeHost : public TransmitHost
 {
 public:
@@ -64,7 +82,7 @@ public:
     void ReportPortError(uint32_t code) override { errors.push_back(code); }
     void Transmitted(Clock::time_point start) override
     {
-        transmissions.push_back({start, Clock::now()});
+        transmissions.push_back({start, timer ? timer->Now() : Clock::now()});
     }
     void CountTransmitted(uint32_t bytes) override { tx += bytes; }
     void ShowCounters() override { shownTx.push_back(tx); }
@@ -80,6 +98,7 @@ public:
     static constexpr COLORREF kNoColor = 0xFFFFFFFF;
 
     CComPort* port = nullptr;
+    TransferTimer* timer = nullptr;
     uint32_t writeError = 0;
     std::function<void(int)> onWrite; // called before each write with its number, from 1
     int writes = 0;
@@ -103,10 +122,11 @@ class TransmitEngineTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        host.timer = &timer;
         options.hexMode = 1;
         options.showRxTx = 1;
         options.showTxData = 1;
-        options.measureDelays = 0;
+        options.measureDelays = MeasureDelays::Off;
     }
 
     void SetTerminator(const std::vector<CommandToken>& tokens)
@@ -119,8 +139,9 @@ protected:
     }
 
     TerminalOptions options;
+    FakeTimer timer;
     FakeHost host;
-    TransmitEngine engine {host, options};
+    TransmitEngine engine {host, options, timer};
     MessageRecorder messages;
 };
 
@@ -154,29 +175,29 @@ TEST_F(TransmitEngineTest, WithoutLabelsOnlyTheEchoIsShown)
     EXPECT_EQ(host.appended[0].first, "41\n");
 }
 
-TEST_F(TransmitEngineTest, BlockMarksPausesAndCharacterDelaysWaitAtLeastTheirTime)
+TEST_F(TransmitEngineTest, BlockMarksPausesAndCharacterDelaysWaitTheirTime)
 {
     // 01 . P200 02 with a block delay of 50: 50 at the mark, 200 of pause, 50 after the end.
     // "From Tx" stamps see the send from its first byte to the end of its pause.
-    options.measureDelays = 3;
+    options.measureDelays = MeasureDelays::FromTx;
     host.set.blockDelay = 50;
     const CommandToken data[] = {0x01, kBlockMark, PauseToken(200), 0x02};
-    Clock::time_point start = Clock::now();
+    const Clock::time_point start = timer.now;
     EXPECT_EQ(engine.SendTokens(data, 4), 0u);
-    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(300));
+    EXPECT_EQ(timer.waits, (std::vector<milliseconds> {50ms, 200ms, 50ms}));
     EXPECT_EQ(host.written, (Bytes {0x01, 0x02}));
     EXPECT_EQ(host.tx, 4u);
     ASSERT_EQ(host.transmissions.size(), 1u);
-    EXPECT_GE(host.transmissions[0].first, start);
-    EXPECT_GE(
-        host.transmissions[0].second - host.transmissions[0].first, std::chrono::milliseconds(250));
+    EXPECT_EQ(host.transmissions[0].first, start);
+    EXPECT_EQ(host.transmissions[0].second - start, 250ms);
 
+    // The character delay follows each byte; a block delay of 0 waits nothing.
+    timer.waits.clear();
     host.set.blockDelay = 0;
     host.set.charDelay = 40;
-    start = Clock::now();
     engine.SendTokens(data, 1);
     engine.SendTokens(data, 1);
-    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(80));
+    EXPECT_EQ(timer.waits, (std::vector<milliseconds> {40ms, 40ms}));
 }
 
 TEST_F(TransmitEngineTest, NegativeDelaysWaitNothing)
@@ -186,11 +207,12 @@ TEST_F(TransmitEngineTest, NegativeDelaysWaitNothing)
     const CommandToken data[] = {0x01, kBlockMark, 0x02};
     EXPECT_EQ(engine.SendTokens(data, 3), 0u);
     EXPECT_EQ(host.written, (Bytes {0x01, 0x02}));
+    EXPECT_TRUE(timer.waits.empty());
 }
 
 TEST_F(TransmitEngineTest, FailedWriteStopsTheSequenceReportsAndDoesNotCount)
 {
-    options.measureDelays = 3;
+    options.measureDelays = MeasureDelays::FromTx;
     host.writeError = 6;
     host.set.blockDelay = 10000; // no block delay follows a failure
     const CommandToken data[] = {0x41, 0x42};
@@ -438,7 +460,7 @@ TEST_F(TransmitEngineTest, TypedCharactersAreWrittenEchoedAndCounted)
         TransmitEngine sender(fresh, options);
         options.hexMode = c.hexMode;
         options.showTxData = c.showTxData;
-        options.measureDelays = 3;
+        options.measureDelays = MeasureDelays::FromTx;
         sender.SendTypedChar(c.c);
         std::vector<std::string> shown;
         for (const auto& [text, color] : fresh.appended)
