@@ -11,8 +11,6 @@
 #include "tests/support/Pty.h"
 #include "tests/support/TempDir.h"
 
-#include <QApplication>
-
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -126,15 +124,3 @@ void FindHolder(benchmark::State& state)
 BENCHMARK(FindHolder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
