@@ -205,12 +205,11 @@ PortLockFile::~PortLockFile()
     Remove();
 }
 
-std::optional<PortHolder> PortLockFile::Acquire(
-    const std::string& devicePath, const SystemRoots& roots)
+PortLockFile::Outcome PortLockFile::Acquire(const std::string& devicePath, const SystemRoots& roots)
 {
     Remove();
     if (std::optional<PortHolder> holder = LockFileHolder(devicePath, roots))
-        return holder;
+        return {std::move(holder)};
     char line[16];
     std::snprintf(line, sizeof line, "%10d\n", static_cast<int>(::getpid()));
     const std::string name = LockFileName(devicePath);
@@ -235,7 +234,7 @@ std::optional<PortHolder> PortLockFile::Acquire(
         path_ = path;
         break;
     }
-    return std::nullopt;
+    return {};
 }
 
 void PortLockFile::Remove()

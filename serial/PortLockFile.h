@@ -34,9 +34,17 @@ public:
     PortLockFile& operator=(const PortLockFile&) = delete;
     ~PortLockFile();
 
-    // Writes the lock file into the first writable lock folder, taking the place of a stale one.
-    // The holder when the device is locked already (LockFileHolder).
-    std::optional<PortHolder> Acquire(const std::string& devicePath, const SystemRoots& roots);
+    // What Acquire found: the device is this process's now, or another holds it.
+    struct Outcome
+    {
+        std::optional<PortHolder> otherHolder; // the holder when the device is locked already
+
+        bool Held() const { return !otherHolder; }
+    };
+
+    // Writes the lock file into the first writable lock folder, taking the place of a stale one,
+    // unless another holds the device (LockFileHolder).
+    Outcome Acquire(const std::string& devicePath, const SystemRoots& roots);
 
     // The lock file written, empty when none.
     const std::string& Path() const { return path_; }

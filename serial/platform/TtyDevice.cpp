@@ -369,7 +369,7 @@ std::unique_ptr<CommDevice> OpenTtyDevice(
     if (error != ERROR_SUCCESS)
         return nullptr;
     PortLockFile lockFile;
-    if (lockFile.Acquire(path, roots)) {
+    if (!lockFile.Acquire(path, roots).Held()) {
         error = ERROR_ACCESS_DENIED;
         return nullptr;
     }

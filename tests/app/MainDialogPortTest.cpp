@@ -133,6 +133,14 @@ protected:
     }
 
     bool Checked(int id) { return Child<QCheckBox>(id)->isChecked(); }
+
+    // Options > Reconnect switched off and on again: the window looks for the lost device at
+    // once, as on a device change or its retry.
+    void LookForTheLostDevice()
+    {
+        Action(ID_OPTIONS_RECONNECT)->trigger();
+        Action(ID_OPTIONS_RECONNECT)->trigger();
+    }
 };
 
 TEST_F(MainDialogPortTest, PtyDataIsShownCountedAndCapturedAlsoWhileStopped)
@@ -397,7 +405,9 @@ TEST_F(MainDialogPortTest, PtyClosedDuringReceptionClosesThePortWithOneStatusLin
     // port's coming back.
     Pty next;
     ASSERT_TRUE(next.IsValid());
-    EXPECT_FALSE(QTest::qWaitFor([&] { return window.Port().IsOpen(); }, 1500)) << next.SlavePath();
+    ASSERT_TRUE(Action(ID_OPTIONS_RECONNECT)->isChecked());
+    LookForTheLostDevice();
+    ASSERT_FALSE(window.Port().IsOpen()) << next.SlavePath();
     QTest::mouseClick(Child<QLabel>(IDC_BAUD_LABEL), Qt::LeftButton);
     EXPECT_EQ(messages.boxes.back(), "Open Port, please!");
 }
@@ -776,16 +786,18 @@ TEST_F(MainDialogPortTest, ReconnectWaitsForTheOptionAndForAFreeDevice)
     std::filesystem::rename(next, link);
     CComPort holder;
     ASSERT_EQ(holder.Open(second.SlavePath(), 2048, 2048), 0u);
-    EXPECT_FALSE(QTest::qWaitFor([&] { return Label(IDC_COM_LABEL) != "-"; }, 1500));
+    const std::string refused = "COM3: device " + link
+        + " is back but cannot be opened: it is already open in this program";
+    QCoreApplication::processEvents(); // the device change: the link renamed into place
+    EXPECT_EQ(Label(IDC_COM_LABEL), "-");
+    EXPECT_EQ(ViewText().find(refused), std::string::npos) << ViewText();
 
     // Switched on, the return is seen at once; the port is in use: one status line, and it is
     // watched again until it is free.
     Action(ID_OPTIONS_RECONNECT)->trigger();
-    const std::string refused = "COM3: device " + link
-        + " is back but cannot be opened: it is already open in this program";
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return ViewText().find(refused) != std::string::npos; }, kWaitLimitMs));
-    EXPECT_FALSE(QTest::qWaitFor([&] { return Label(IDC_COM_LABEL) != "-"; }, 1500));
+    ASSERT_NE(ViewText().find(refused), std::string::npos) << ViewText();
+    LookForTheLostDevice();
+    EXPECT_EQ(Label(IDC_COM_LABEL), "-");
     holder.Close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Label(IDC_COM_LABEL) == "COM3"; }, kWaitLimitMs));
     const std::string text = ViewText();
