@@ -1,6 +1,6 @@
 #include "controls/ConsoleKeys.h"
 
-#include "controls/ConsoleScreen.h"
+#include "console/ConsoleScreen.h"
 #include "controls/ControlCodes.h"
 
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "console/ConsoleScreen.h"
 #include "controls/ConsoleKeys.h"
-#include "controls/ConsoleScreen.h"
 
 #include <QAbstractScrollArea>
 #include <QTimer>

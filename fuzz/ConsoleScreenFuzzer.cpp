@@ -3,8 +3,8 @@
 // difference to what the library is given, and each piece's output holds only whole sequences,
 // already as the filter leaves them (a fresh filter hands it on unchanged once it has seen a
 // character, which a repeat needs).
-#include "controls/ConsoleInputFilter.h"
-#include "controls/ConsoleScreen.h"
+#include "console/ConsoleInputFilter.h"
+#include "console/ConsoleScreen.h"
 #include "fuzz/ScratchFiles.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

@@ -1,4 +1,4 @@
-#include "controls/ConsoleScreen.h"
+#include "console/ConsoleScreen.h"
 
 #include <gtest/gtest.h>
 

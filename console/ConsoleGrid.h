@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/ConsoleCell.h"
+#include "console/ConsoleCell.h"
 
 #include <vector>
 

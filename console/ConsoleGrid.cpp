@@ -1,4 +1,4 @@
-#include "controls/ConsoleGrid.h"
+#include "console/ConsoleGrid.h"
 
 #include <algorithm>
 #include <cstring>

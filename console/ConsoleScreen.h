@@ -1,8 +1,8 @@
 #pragma once
 
-#include "controls/ConsoleCell.h"
-#include "controls/ConsoleGrid.h"
-#include "controls/ConsoleInputFilter.h"
+#include "console/ConsoleCell.h"
+#include "console/ConsoleGrid.h"
+#include "console/ConsoleInputFilter.h"
 
 #include <vterm_keycodes.h>
 

@@ -1,4 +1,4 @@
-#include "controls/ConsoleInputFilter.h"
+#include "console/ConsoleInputFilter.h"
 
 #include <gtest/gtest.h>
 
