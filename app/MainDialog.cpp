@@ -1,5 +1,6 @@
 #include "app/MainDialog.h"
 
+#include "app/CommandPanel.h"
 #include "app/EventRegistry.h"
 #include "app/PostedHandOver.h"
 #include "app/VirtualKeys.h"
@@ -493,7 +494,8 @@ void MainDialog::closeEvent(QCloseEvent* event)
     }
     // Unsaved commands are asked about, except when a termination signal closes the window:
     // then nobody may be there to answer, and the command file is left as it is.
-    if (initialized_ && !destroyed_ && !IsTerminationRequested() && !AskToSaveChanges()) {
+    if (initialized_ && !destroyed_ && !IsTerminationRequested()
+        && !commandPanel_->AskToSaveChanges()) {
         event->ignore();
         return;
     }
@@ -525,7 +527,7 @@ void MainDialog::Initialize()
     if (openError != 0)
         portName_.clear();
 
-    LoadStoredCommands();
+    commandPanel_->LoadStoredCommands();
     UpdateHandshakeControls();
     ExtendEventMask();
     ShowBaudRate();
@@ -806,7 +808,8 @@ bool MainDialog::HandleKey(QWidget* target, QKeyEvent* event)
         return true;
     }
     // A hot key is taken only when it sent a command; otherwise the focused control gets it.
-    if (event->type() == QEvent::KeyPress && focus != commandLine_ && SendHotKey(virtualKey)) {
+    if (event->type() == QEvent::KeyPress && focus != commandLine_
+        && commandPanel_->SendHotKey(virtualKey)) {
         event->accept();
         return true;
     }
@@ -1052,6 +1055,6 @@ void MainDialog::OnViewOptions()
 {
     ViewOptionsDialog dialog(options_, this);
     dialog.exec();
-    UpdateListShowsText();
-    RebuildCommandList();
+    commandPanel_->UpdateListShowsText();
+    commandPanel_->RebuildCommandList();
 }

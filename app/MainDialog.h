@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 
+class CommandPanel;
 class ConsoleView;
 class DataDisplay;
 class DataView;
@@ -101,8 +102,6 @@ public:
     // 0: the command line is in the hex form, 1: it is text.
     int CommandLineMode() const override { return commandLineMode_; }
     bool IsClosed() const override { return destroyed_; }
-    // Fills the command list box from the commands, one line per command; no line is selected.
-    void RebuildCommandList();
 
     // The window as the transmit engine reaches it (MainDialogCommands.cpp).
     uint32_t WriteByte(uint8_t byte, uint32_t timeoutMs) override;
@@ -135,8 +134,6 @@ private:
     // The commands that act on the window, its port and its views (the command list's are
     // connected by ConnectCommands).
     void ConnectWindowCommands();
-    // Command data is shown and edited in the hex form.
-    bool HexMode() const { return options_.hexMode != 0; }
     QAction* FindAction(int id) const;
     void ApplyLayout(int width, int height);
 
@@ -154,36 +151,8 @@ private:
     // "Ravelin [<file name of path>]".
     void SetTitle(const std::string& path);
 
-    // The command side of the window (MainDialogCommands.cpp).
+    // Makes the command panel and wires it to the window (MainDialogCommands.cpp).
     void ConnectCommands();
-    // Appends the list box line of the command at index.
-    void AddCommandLine(int index);
-    // Sets whether list lines show command data as text, as the commands and Hex Mode now call
-    // for; lines already in the list box keep their form until it is rebuilt.
-    void UpdateListShowsText();
-    // Loads a command file and shows it: list, baud rate, title, first line selected, line
-    // controls. Returns the document's Load result; a file that cannot be read changes nothing.
-    bool LoadCommands(const std::string& path);
-    // The start-up load of the stored command file; a new set when there is none or it fails.
-    void LoadStoredCommands();
-    // A new, empty working set, shown.
-    void ResetCommands();
-    // Before the working set is replaced or the window closes: with unsaved changes, asks
-    // "Save changes to <file>?". True to go on (no changes, No, or Yes and saved); false for
-    // Cancel or a save that failed or was cancelled.
-    bool AskToSaveChanges();
-    // Saves to the current file, through Save As when the set was never saved or loaded.
-    bool SaveCommands();
-    // Save As; true when saved.
-    bool SaveCommandsAs();
-    void OnNew();
-    void OnOpen();
-    void OnAdd();
-    void OnEdit();
-    void OnDelete();
-    void OnTerminator();
-    // Sends the command of a hot key ("1" to "9", "A" to "D"); true when one was sent.
-    bool SendHotKey(int virtualKey);
     void ReadControls();
     void PushValues();
 
@@ -300,6 +269,7 @@ private:
     QLabel* comLabel_ = nullptr;
     QLabel* baudLabel_ = nullptr;
 
+    std::unique_ptr<CommandPanel> commandPanel_;
     std::unique_ptr<DataDisplay> display_;
     std::unique_ptr<ReceivePath> receive_;
     std::unique_ptr<DeviceWatcher> deviceWatcher_;

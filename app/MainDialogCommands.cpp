@@ -1,265 +1,25 @@
-// The main window's command side: the command list box, the command editing commands, the
-// command files, and the window as the transmit engine sees it.
+// The main window's command side: the command panel wired to the window, and the window as
+// the transmit engine sees it.
 #include "app/MainDialog.h"
 
-#include "controls/MessageBox.h"
-#include "controls/TerminationSignal.h"
-#include "dialogs/EditCommandDialog.h"
-#include "resources/Ids.h"
-#include "settings/Paths.h"
-#include "settings/TerminalOptions.h"
+#include "app/CommandPanel.h"
 #include "terminal/DataDisplay.h"
 
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 
-#include <functional>
-#include <utility>
-
-namespace {
-
-// "*", not "*.*": here a file name need not hold a dot, and "All Files" must show those too.
-const QStringList kCommandFileFilters
-    = {QStringLiteral("Terminal Command files (*.tcf)"), QStringLiteral("All Files (*)")};
-
-class MessageBoxSink : public MessageSink
-{
-public:
-    // The loader's texts quote bytes of the file, which read as Latin-1 like every text here.
-    void ShowMessage(const std::string& text) override
-    {
-        ShowMessageWithDetails(
-            QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())), QString());
-    }
-};
-
-// A file dialog over command files, starting at the current command file.
-void PrepareCommandFileDialog(QFileDialog& chooser, const std::string& path)
-{
-    chooser.setNameFilters(kCommandFileFilters);
-    chooser.selectFile(QString::fromLocal8Bit(path.c_str()));
-}
-
-std::string ChosenPath(const QFileDialog& chooser)
-{
-    return chooser.selectedFiles().front().toLocal8Bit().toStdString();
-}
-
-} // namespace
-
 void MainDialog::ConnectCommands()
 {
-    const std::pair<int, std::function<void(bool)>> handlers[] = {
-        {ID_FILE_NEW, [this](bool) { OnNew(); }},
-        {ID_FILE_OPEN, [this](bool) { OnOpen(); }},
-        {ID_FILE_SAVE_AS, [this](bool) { SaveCommandsAs(); }},
-        {ID_COMMAND_ADD, [this](bool) { OnAdd(); }},
-        {ID_COMMAND_EDIT, [this](bool) { OnEdit(); }},
-        {ID_COMMAND_DELETE, [this](bool) { OnDelete(); }},
-        {ID_COMMAND_TERMINATOR, [this](bool) { OnTerminator(); }},
-        {ID_COMMAND_SEND, [this](bool) { transmit_.SendCommand(); }},
-        {ID_COMMAND_SEND_ALL, [this](bool) { transmit_.SendAll(); }},
-        {ID_DATA_BREAK, [this](bool) { transmit_.SendBreak(); }},
-        {IDC_SEND_LINE, [this](bool) { transmit_.SendCommandLine(); }},
-    };
-    for (const auto& [id, handler] : handlers)
+    commandPanel_ = std::make_unique<CommandPanel>(document_, options_, handshaking_, transmit_,
+        *commandList_, *this, [this] { return destroyed_; });
+    for (const auto& [id, handler] : commandPanel_->Handlers())
         ConnectCommand(id, handler);
-    connect(
-        commandList_, &QListWidget::itemDoubleClicked, this, [this] { transmit_.SendCommand(); });
-}
-
-void MainDialog::AddCommandLine(int index)
-{
-    // The list box shows the first kMaxCommandLines commands only.
-    if (index >= kMaxCommandLines)
-        return;
-    const TerminalOptions& options = options_;
-    const CommandSet& set = document_.Set();
-    const std::string line = ::CommandLineText(set.commands.At(index), index, set.listShowsText,
-        options.showCommandNumbers != 0, options.showCommandData != 0);
-    commandList_->addItem(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
-}
-
-void MainDialog::UpdateListShowsText()
-{
-    document_.Set().listShowsText = ComputeListShowsText(document_.Set().commands, HexMode());
-}
-
-void MainDialog::RebuildCommandList()
-{
-    commandList_->clear();
-    for (int i = 0; i < document_.Set().commands.Count(); ++i)
-        AddCommandLine(i);
-}
-
-bool MainDialog::LoadCommands(const std::string& path)
-{
-    // A file that cannot be read changes nothing, the title included.
-    if (!QFileInfo(QString::fromLocal8Bit(path.c_str())).isReadable())
-        return false;
-    MessageBoxSink messages;
-    const bool loaded = document_.Load(path, HexMode(), handshaking_, messages);
-    RebuildCommandList();
-    ShowBaudRate();
-    // After an error the title already names the new file, while the path stays the old one.
-    SetTitle(path);
-    commandList_->setCurrentRow(0);
-    UpdateHandshakeControls();
-    RefreshModemLines();
-    return loaded;
-}
-
-void MainDialog::LoadStoredCommands()
-{
-    if (document_.FilePath().empty() || !LoadCommands(document_.FilePath()))
-        ResetCommands();
-}
-
-void MainDialog::ResetCommands()
-{
-    document_.New();
-    RebuildCommandList();
-    SetTitle(document_.FilePath());
-}
-
-bool MainDialog::AskToSaveChanges()
-{
-    if (!document_.HasUnsavedWork())
-        return true;
-    const std::string question = "Save changes to " + PathFileName(document_.FilePath()) + "?";
-    const Answer answer = AskYesNoCancel(QString::fromLocal8Bit(question.c_str()));
-    // A termination signal that came while the question was open has closed the box: the
-    // window has closed meanwhile (nothing more to do), or this question was part of closing
-    // it, which then goes on, without saving.
-    if (destroyed_)
-        return false;
-    if (IsTerminationRequested())
-        return true;
-    if (answer == Answer::Cancel)
-        return false;
-    return answer == Answer::No || SaveCommands();
-}
-
-bool MainDialog::SaveCommands()
-{
-    if (!document_.HasFile())
-        return SaveCommandsAs();
-    if (!document_.Save(document_.FilePath(), !HexMode())) {
-        ShowMessage("Error open file!");
-        return false;
-    }
-    return true;
-}
-
-bool MainDialog::SaveCommandsAs()
-{
-    QFileDialog chooser(this);
-    chooser.setAcceptMode(QFileDialog::AcceptSave);
-    chooser.setDefaultSuffix(QStringLiteral("tcf"));
-    PrepareCommandFileDialog(chooser, document_.FilePath());
-    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
-        return false;
-    if (!document_.Save(ChosenPath(chooser), !HexMode())) {
-        ShowMessage("Error open file!"); // never let a failed save pass for a saved list
-        return false;
-    }
-    SetTitle(document_.FilePath());
-    return true;
-}
-
-void MainDialog::OnNew()
-{
-    // Unsaved changes are asked about instead; without them, the list is deleted on OK.
-    if (document_.HasUnsavedWork() ? !AskToSaveChanges()
-                                   : !AskConfirmation(QStringLiteral("Delete all commands?")))
-        return;
-    ResetCommands();
-}
-
-void MainDialog::OnOpen()
-{
-    if (!AskToSaveChanges())
-        return;
-    QFileDialog chooser(this);
-    chooser.setAcceptMode(QFileDialog::AcceptOpen);
-    chooser.setFileMode(QFileDialog::ExistingFile);
-    PrepareCommandFileDialog(chooser, document_.FilePath());
-    if (chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty())
-        LoadCommands(ChosenPath(chooser));
-}
-
-void MainDialog::OnAdd()
-{
-    if (document_.IsFull()) {
-        ShowMessage("Too many commands!");
-        return;
-    }
-    Command command;
-    EditCommandDialog dialog(EditCommandDialog::kCommandMode, HexMode(), command, this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    document_.Set().commands.Append(command);
-    // The new line takes the form the list had so far; the next rebuild applies the new one.
-    AddCommandLine(document_.Set().commands.Count() - 1);
-    UpdateListShowsText();
-}
-
-void MainDialog::OnEdit()
-{
-    if (commandList_->count() == 0) {
-        ShowMessage("Create a new command first!");
-        return;
-    }
-    if (SelectedCommand() < 0) {
-        ShowMessage("Select command!");
-        return;
-    }
-    Command copy = document_.Set().commands.At(SelectedCommand());
-    EditCommandDialog dialog(EditCommandDialog::kCommandMode, HexMode(), copy, this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    document_.Set().commands.Replace(SelectedCommand(), copy);
-    UpdateListShowsText();
-    RebuildCommandList();
-}
-
-void MainDialog::OnDelete()
-{
-    if (commandList_->count() == 0) {
-        ShowMessage("Nothing to delete!");
-        return;
-    }
-    if (SelectedCommand() < 0) {
-        ShowMessage("Select command!");
-        return;
-    }
-    if (!AskConfirmation(QStringLiteral("Delete current command?")))
-        return;
-    document_.Set().commands.Remove(SelectedCommand());
-    // The lines keep their text-or-hex form: it is worked out again at the next Add, Edit or
-    // load, not here.
-    RebuildCommandList();
-}
-
-void MainDialog::OnTerminator()
-{
-    Command copy = document_.Set().terminator;
-    EditCommandDialog dialog(EditCommandDialog::kTerminatorMode, HexMode(), copy, this);
-    if (dialog.exec() == QDialog::Accepted)
-        document_.Set().terminator = copy;
-}
-
-bool MainDialog::SendHotKey(int virtualKey)
-{
-    // "1" to "9" send commands 1 to 9, "A" to "D" commands 10 to 13.
-    int number = 0;
-    if (virtualKey >= '1' && virtualKey <= '9')
-        number = virtualKey - '0';
-    else if (virtualKey >= 'A' && virtualKey <= 'D')
-        number = virtualKey - 'A' + 10;
-    return number != 0 && transmit_.SendCommandByNumber(number);
+    connect(commandPanel_.get(), &CommandPanel::commandFileShown, this, &MainDialog::SetTitle);
+    connect(commandPanel_.get(), &CommandPanel::lineSettingsLoaded, this, [this] {
+        ShowBaudRate();
+        UpdateHandshakeControls();
+        RefreshModemLines();
+    });
 }
 
 uint32_t MainDialog::WriteByte(uint8_t byte, uint32_t timeoutMs)
@@ -305,8 +65,7 @@ int MainDialog::CommandListLines() const
 
 int MainDialog::SelectedCommand() const
 {
-    const QList<QListWidgetItem*> selected = commandList_->selectedItems();
-    return selected.isEmpty() ? -1 : commandList_->row(selected.front());
+    return commandPanel_->SelectedCommand();
 }
 
 void MainDialog::SelectCommand(int index)
