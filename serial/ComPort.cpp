@@ -1,9 +1,9 @@
 #include "serial/ComPort.h"
 
 #include "serial/DeviceMap.h"
-#include "serial/PortHolder.h"
 #include "serial/platform/CommDevice.h"
 #include "serial/platform/Event.h"
+#include "serial/platform/PortHolder.h"
 
 #include <chrono>
 #include <cstring>

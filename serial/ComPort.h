@@ -1,9 +1,9 @@
 #pragma once
 
-#include "serial/DeviceCheck.h"
-#include "serial/ErrorCodes.h"
 #include "serial/ProbeResult.h"
 #include "serial/platform/CommTypes.h"
+#include "serial/platform/DeviceCheck.h"
+#include "serial/platform/ErrorCodes.h"
 
 #include <atomic>
 #include <chrono>
@@ -26,9 +26,9 @@ struct PortState
 
 // The program's only access to a serial port: opens a port by name, configures the line, reads
 // and writes under a time-out, waits for communication events, reads and drives the modem lines.
-// Every operation returns an error code (ErrorCodes.h) and keeps it as the last error; getters
-// answer -1 (mask and event character: 0) on failure. One thread uses an object, except that the
-// listener layer's thread waits for events beside it.
+// Every operation returns an error code (serial/platform/ErrorCodes.h) and keeps it as the last
+// error; getters answer -1 (mask and event character: 0) on failure. One thread uses an object,
+// except that the listener layer's thread waits for events beside it.
 class CComPort
 {
 public:

@@ -1,7 +1,7 @@
 #include "serial/DeviceMap.h"
 
-#include "serial/DeviceCheck.h"
 #include "serial/DeviceWatcher.h"
+#include "serial/platform/DeviceCheck.h"
 
 #include <sys/stat.h>
 

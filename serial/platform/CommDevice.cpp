@@ -1,8 +1,8 @@
 #include "serial/platform/CommDevice.h"
 
-#include "serial/ErrorCodes.h"
-#include "serial/LineSettingsCheck.h"
+#include "serial/platform/ErrorCodes.h"
 #include "serial/platform/Event.h"
+#include "serial/platform/LineSettingsCheck.h"
 #include "serial/platform/TtyDevice.h"
 #include "serial/platform/VirtualDevice.h"
 #include "serial/platform/VirtualDeviceNames.h"

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "serial/DeviceCheck.h"
-#include "serial/SystemRoots.h"
 #include "serial/platform/ArrivalMarks.h"
 #include "serial/platform/ByteQueue.h"
 #include "serial/platform/CommTypes.h"
 #include "serial/platform/Deadline.h"
+#include "serial/platform/DeviceCheck.h"
+#include "serial/platform/SystemRoots.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -22,7 +22,7 @@ class HolderSearch;
 // wait, line errors, modem lines and break. This base is the driver part that both backends
 // share; a backend (a kernel tty, or an in-process virtual device) feeds it received bytes, line
 // changes and errors, and carries out what touches the device. Every public operation returns 0
-// or an error code of serial/ErrorCodes.h, and may be called from any thread.
+// or an error code of serial/platform/ErrorCodes.h, and may be called from any thread.
 class CommDevice
 {
 public:
