@@ -1,7 +1,7 @@
 #include "serial/ComPort.h"
 
 #include "serial/DeviceMap.h"
-#include "serial/platform/CommDevice.h"
+#include "serial/platform/DeviceFactory.h"
 #include "serial/platform/Event.h"
 #include "serial/platform/PortHolder.h"
 

@@ -4,7 +4,7 @@
 #   resources, console, controls, dialogs, terminal, app  (ravelin_gui)
 # A folder includes only folders below it or beside it in ravelin_core; nothing but tests and
 # benchmarks includes app/. The port layer's bottom, serial/platform, includes only itself and the
-# owner of a file descriptor.
+# owner of a file descriptor; its device base knows none of its backends.
 # Usage: check-layers.sh <source root>
 set -euo pipefail
 cd "$1"
@@ -39,6 +39,9 @@ for core in settings commands serial; do
 done
 forbid settings '"(commands|serial)/' "the command or port layer"
 only serial/platform '"(serial/platform/|settings/UniqueFd\.h")' "anything but itself and UniqueFd"
+for base in serial/platform/CommDevice.h serial/platform/CommDevice.cpp; do
+    forbid "$base" '"serial/platform/(Tty|Virtual)Device\.h"' "a backend (DeviceFactory chooses one)"
+done
 forbid resources '"(controls|dialogs|terminal|app)/' "a higher layer"
 forbid console '"(controls|dialogs|terminal|app)/' "a higher layer"
 forbid controls '"(dialogs|terminal|app)/' "a higher layer"
