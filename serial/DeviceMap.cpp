@@ -358,3 +358,19 @@ SystemRoots CurrentSystemRoots()
     std::lock_guard<std::mutex> lock(process.mutex);
     return process.roots;
 }
+
+PortDirectory& ProcessPortDirectory()
+{
+    // The process-wide map and roots, as the functions above reach them.
+    class ProcessDirectory final : public PortDirectory
+    {
+    public:
+        std::string DevicePath(const std::string& portName) const override
+        {
+            return DevicePathForPort(portName);
+        }
+        SystemRoots Roots() const override { return CurrentSystemRoots(); }
+    };
+    static ProcessDirectory directory;
+    return directory;
+}
