@@ -4,11 +4,11 @@
 
 #include "controls/Help.h"
 #include "dialogs/DeviceMapDialog.h"
-#include "serial/DeviceCheck.h"
 #include "serial/DeviceDescription.h"
 #include "serial/DeviceMap.h"
 #include "serial/DeviceWatcher.h"
 #include "serial/OpenFailureReason.h"
+#include "serial/platform/DeviceCheck.h"
 #include "settings/Settings.h"
 #include "settings/TerminalOptions.h"
 #include "terminal/DataDisplay.h"

@@ -4,9 +4,9 @@
 // port, a few are the far end of one); arg 1: this machine's own /proc. FindHolder measures one
 // look through the same processes alone.
 #include "dialogs/PortSelectDialog.h"
-#include "serial/DeviceCheck.h"
 #include "serial/DeviceMap.h"
-#include "serial/PortHolder.h"
+#include "serial/platform/DeviceCheck.h"
+#include "serial/platform/PortHolder.h"
 #include "tests/support/FakeProc.h"
 #include "tests/support/Pty.h"
 #include "tests/support/TempDir.h"

@@ -3,8 +3,8 @@
 #include "controls/LinkLabel.h"
 #include "controls/ManualWindow.h"
 #include "controls/MessageBox.h"
-#include "serial/ErrorCodes.h"
 #include "serial/SystemErrorText.h"
+#include "serial/platform/ErrorCodes.h"
 
 #include <QCoreApplication>
 #include <QDir>

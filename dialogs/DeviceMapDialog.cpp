@@ -5,8 +5,8 @@
 #include "resources/Ids.h"
 #include "serial/ComPort.h"
 #include "serial/DeviceMap.h"
-#include "serial/PortHolder.h"
 #include "serial/PortSurvey.h"
+#include "serial/platform/PortHolder.h"
 
 #include <QComboBox>
 #include <QFileDialog>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "serial/PortHolder.h"
 #include "serial/ProbeResult.h"
+#include "serial/platform/PortHolder.h"
 
 #include <QDialog>
 

@@ -5,7 +5,7 @@
 #include "dialogs/NumberFields.h"
 #include "resources/Ids.h"
 #include "serial/ComPort.h"
-#include "serial/LineSettingsCheck.h"
+#include "serial/platform/LineSettingsCheck.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -4,7 +4,9 @@
 #include "serial/platform/Event.h"
 #include "serial/platform/Thread.h"
 
-CComListener::CComListener() = default;
+CComListener::CComListener(PortDirectory& directory)
+    : CComPort(directory)
+{ }
 
 CComListener::~CComListener()
 {

@@ -13,7 +13,8 @@ class Thread;
 class CComListener : public CComPort
 {
 public:
-    CComListener();
+    // Port names are looked up in directory, as CComPort does.
+    explicit CComListener(PortDirectory& directory = ProcessPortDirectory());
     ~CComListener() override;
 
     // Stops the listener thread (a pending wait is cancelled), then closes the port.

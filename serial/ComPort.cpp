@@ -1,9 +1,8 @@
 #include "serial/ComPort.h"
 
-#include "serial/DeviceMap.h"
-#include "serial/PortHolder.h"
-#include "serial/platform/CommDevice.h"
+#include "serial/platform/DeviceFactory.h"
 #include "serial/platform/Event.h"
+#include "serial/platform/PortHolder.h"
 
 #include <chrono>
 #include <cstring>
@@ -19,7 +18,9 @@ thread_local const CComPort* t_listenedPort = nullptr;
 
 } // namespace
 
-CComPort::CComPort() = default;
+CComPort::CComPort(PortDirectory& directory)
+    : directory_(directory)
+{ }
 
 CComPort::~CComPort()
 {
@@ -65,7 +66,7 @@ uint32_t CComPort::Open(const std::string& portName, uint32_t inQueue, uint32_t 
         return Fail(ERROR_ALREADY_INITIALIZED);
     uint32_t error = ERROR_SUCCESS;
     std::unique_ptr<CommDevice> device
-        = CommOpen(GetDeviceName(portName), CurrentSystemRoots(), error);
+        = CommOpen(GetDeviceName(portName), directory_.Roots(), error);
     if (!device)
         return Fail(error);
     std::unique_ptr<Event> ioEvent = Event::Create(error);
@@ -310,7 +311,7 @@ uint32_t CComPort::Complete(OVERLAPPED* overlapped, uint32_t result, uint32_t co
 
 ProbeResult CComPort::Probe(const std::string& portName)
 {
-    HolderSearch holders(CurrentSystemRoots());
+    HolderSearch holders(directory_.Roots());
     return Probe(portName, holders);
 }
 
@@ -436,6 +437,6 @@ const char* CComPort::GetErrorText(uint32_t code) const
 
 std::string CComPort::GetDeviceName(const std::string& portName)
 {
-    deviceName_ = DevicePathForPort(portName);
+    deviceName_ = directory_.DevicePath(portName);
     return deviceName_;
 }

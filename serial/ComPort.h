@@ -1,9 +1,10 @@
 #pragma once
 
-#include "serial/DeviceCheck.h"
-#include "serial/ErrorCodes.h"
+#include "serial/PortDirectory.h"
 #include "serial/ProbeResult.h"
 #include "serial/platform/CommTypes.h"
+#include "serial/platform/DeviceCheck.h"
+#include "serial/platform/ErrorCodes.h"
 
 #include <atomic>
 #include <chrono>
@@ -26,13 +27,15 @@ struct PortState
 
 // The program's only access to a serial port: opens a port by name, configures the line, reads
 // and writes under a time-out, waits for communication events, reads and drives the modem lines.
-// Every operation returns an error code (ErrorCodes.h) and keeps it as the last error; getters
-// answer -1 (mask and event character: 0) on failure. One thread uses an object, except that the
-// listener layer's thread waits for events beside it.
+// Every operation returns an error code (serial/platform/ErrorCodes.h) and keeps it as the last
+// error; getters answer -1 (mask and event character: 0) on failure. One thread uses an object,
+// except that the listener layer's thread waits for events beside it.
 class CComPort
 {
 public:
-    CComPort();
+    // Port names are looked up in directory, which must outlive the port and is used only by
+    // the thread that opens and probes it.
+    explicit CComPort(PortDirectory& directory = ProcessPortDirectory());
     CComPort(const CComPort&) = delete;
     CComPort& operator=(const CComPort&) = delete;
     virtual ~CComPort();
@@ -92,7 +95,7 @@ public:
     uint32_t SendBreak();
     // "Timeout" for ERROR_TIMEOUT, otherwise "".
     const char* GetErrorText(uint32_t code) const;
-    // The device path that a port name opens (see serial/DeviceMap.h).
+    // The device path that a port name opens (see PortDirectory).
     std::string GetDeviceName(const std::string& portName);
     // The open port's settings as last set, also after its device has gone; nothing when the
     // port is closed. Leaves the last error alone.
@@ -126,6 +129,7 @@ protected:
     // Completes a caller's record of a transfer that ended within the call; returns Fail(result).
     uint32_t Complete(OVERLAPPED* overlapped, uint32_t result, uint32_t count);
 
+    PortDirectory& directory_;
     std::unique_ptr<CommDevice> handle_;
     std::string deviceName_;
     std::atomic<uint32_t> lastError_ {0};

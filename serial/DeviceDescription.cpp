@@ -1,6 +1,6 @@
 #include "serial/DeviceDescription.h"
 
-#include "serial/DeviceCheck.h"
+#include "serial/platform/DeviceCheck.h"
 #include "serial/platform/VirtualDeviceNames.h"
 
 #include <filesystem>

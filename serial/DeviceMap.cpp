@@ -1,7 +1,7 @@
 #include "serial/DeviceMap.h"
 
-#include "serial/DeviceCheck.h"
 #include "serial/DeviceWatcher.h"
+#include "serial/platform/DeviceCheck.h"
 
 #include <sys/stat.h>
 
@@ -357,4 +357,20 @@ SystemRoots CurrentSystemRoots()
     ProcessMap& process = TheMap();
     std::lock_guard<std::mutex> lock(process.mutex);
     return process.roots;
+}
+
+PortDirectory& ProcessPortDirectory()
+{
+    // The process-wide map and roots, as the functions above reach them.
+    class ProcessDirectory final : public PortDirectory
+    {
+    public:
+        std::string DevicePath(const std::string& portName) const override
+        {
+            return DevicePathForPort(portName);
+        }
+        SystemRoots Roots() const override { return CurrentSystemRoots(); }
+    };
+    static ProcessDirectory directory;
+    return directory;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "serial/SystemRoots.h"
+#include "serial/PortDirectory.h"
+#include "serial/platform/SystemRoots.h"
 #include "serial/platform/VirtualDeviceNames.h"
 #include "settings/Settings.h"
 
@@ -13,7 +14,8 @@
 // system's serial devices at the lowest free numbers, then the built-in loopback plug. The port
 // layer asks it for the device to open; the map it keeps is written back at exit so that a device
 // keeps its number when it comes back. The kernel's console is never offered nor handed out.
-class DeviceMap
+// A port given a map of its own (tests do) opens what that map names under the map's roots.
+class DeviceMap : public PortDirectory
 {
 public:
     static constexpr unsigned kFirstPort = 1;
@@ -36,7 +38,9 @@ public:
     // The path that opening portName uses: an absolute path, kLoopbackDevice or
     // "virtual:<name>". An absolute path or "virtual:" name passes through unchanged; a name
     // that stands for no device, or for the kernel's console, gives a path that does not exist.
-    std::string DevicePath(const std::string& portName) const;
+    std::string DevicePath(const std::string& portName) const override;
+
+    SystemRoots Roots() const override { return roots_; }
 
     // What COMn stands for, as written in the map (a path, kLoopbackDevice, "virtual:..."), or
     // empty when n names no device.

@@ -1,9 +1,9 @@
 #include "serial/OpenFailureReason.h"
 
-#include "serial/DeviceCheck.h"
-#include "serial/ErrorCodes.h"
-#include "serial/PortHolder.h"
 #include "serial/SystemErrorText.h"
+#include "serial/platform/DeviceCheck.h"
+#include "serial/platform/ErrorCodes.h"
+#include "serial/platform/PortHolder.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #include "serial/PortSurvey.h"
 
-#include "serial/DeviceCheck.h"
-#include "serial/PortHolder.h"
+#include "serial/platform/DeviceCheck.h"
+#include "serial/platform/PortHolder.h"
 #include "serial/platform/VirtualDeviceNames.h"
 
 #include <cctype>

@@ -2,7 +2,7 @@
 
 #include "serial/DeviceDescription.h"
 #include "serial/ProbeResult.h"
-#include "serial/SystemRoots.h"
+#include "serial/platform/SystemRoots.h"
 
 #include <cstdint>
 #include <string>

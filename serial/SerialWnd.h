@@ -7,6 +7,8 @@
 class CSerialWnd : public CComListener
 {
 public:
+    using CComListener::CComListener;
+
     // Stops the listener before this object's part of it goes.
     ~CSerialWnd() override;
 

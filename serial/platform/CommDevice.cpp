@@ -1,11 +1,8 @@
 #include "serial/platform/CommDevice.h"
 
-#include "serial/ErrorCodes.h"
-#include "serial/LineSettingsCheck.h"
+#include "serial/platform/ErrorCodes.h"
 #include "serial/platform/Event.h"
-#include "serial/platform/TtyDevice.h"
-#include "serial/platform/VirtualDevice.h"
-#include "serial/platform/VirtualDeviceNames.h"
+#include "serial/platform/LineSettingsCheck.h"
 
 #include <chrono>
 #include <cstring>
@@ -30,11 +27,6 @@ bool IsValid(const DCB& dcb)
 {
     return dcb.fDtrControl <= DTR_CONTROL_HANDSHAKE && dcb.fRtsControl <= RTS_CONTROL_TOGGLE
         && LineSettingsRefusal(dcb.BaudRate, dcb.ByteSize, dcb.Parity, dcb.StopBits).empty();
-}
-
-bool IsVirtualPath(const std::string& path)
-{
-    return path == kLoopbackDevice || path.rfind(kVirtualDevicePrefix, 0) == 0;
 }
 
 } // namespace
@@ -371,24 +363,4 @@ DCB CommDevice::StoredSettings()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return dcb_;
-}
-
-std::unique_ptr<CommDevice> CommOpen(
-    const std::string& path, const SystemRoots& roots, uint32_t& error)
-{
-    if (IsVirtualPath(path))
-        return OpenVirtualDevice(path, error);
-    if (!path.empty() && path[0] == '/')
-        return OpenTtyDevice(path, roots, error);
-    error = ERROR_FILE_NOT_FOUND;
-    return nullptr;
-}
-
-uint32_t CommProbe(const std::string& path, HolderSearch& holders)
-{
-    if (IsVirtualPath(path))
-        return ProbeVirtualDevice(path);
-    if (!path.empty() && path[0] == '/')
-        return ProbeTtyDevice(path, holders);
-    return ERROR_FILE_NOT_FOUND;
 }

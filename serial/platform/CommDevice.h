@@ -1,28 +1,24 @@
 #pragma once
 
-#include "serial/DeviceCheck.h"
-#include "serial/SystemRoots.h"
 #include "serial/platform/ArrivalMarks.h"
 #include "serial/platform/ByteQueue.h"
 #include "serial/platform/CommTypes.h"
 #include "serial/platform/Deadline.h"
+#include "serial/platform/DeviceCheck.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <optional>
-#include <string>
-
-class HolderSearch;
 
 // An open serial device as the port classes see it: line settings, read time-outs, reads from
 // the driver's own receive queue, writes under a time-out, the event mask with one pending event
 // wait, line errors, modem lines and break. This base is the driver part that both backends
 // share; a backend (a kernel tty, or an in-process virtual device) feeds it received bytes, line
-// changes and errors, and carries out what touches the device. Every public operation returns 0
-// or an error code of serial/ErrorCodes.h, and may be called from any thread.
+// changes and errors, and carries out what touches the device; DeviceFactory.h chooses and opens
+// the backend for a path. Every public operation returns 0 or an error code of
+// serial/platform/ErrorCodes.h, and may be called from any thread.
 class CommDevice
 {
 public:
@@ -140,15 +136,3 @@ private:
 // The level DCB output-line control gives DTR and RTS while the line is idle.
 bool DtrOn(const DCB& dcb);
 bool RtsOn(const DCB& dcb);
-
-// Opens a device path exclusively: an absolute path opens a kernel tty (its checks looking at the
-// system under roots), "loopback" the built-in loopback plug, "virtual:<name>" the port end of a
-// registered null-modem. Null with the error code in error on failure (ERROR_FILE_NOT_FOUND,
-// ERROR_ACCESS_DENIED when in use, ...).
-std::unique_ptr<CommDevice> CommOpen(
-    const std::string& path, const SystemRoots& roots, uint32_t& error);
-
-// Opens the device path as CommOpen does and closes it again at once, without touching its line
-// settings; returns the open's error code. Who holds a tty is asked through holders, which looks
-// at the system under its roots and answers the probes of many devices from one look.
-uint32_t CommProbe(const std::string& path, HolderSearch& holders);

@@ -1,7 +1,7 @@
 #include "serial/platform/Event.h"
 
-#include "serial/ErrorCodes.h"
 #include "serial/platform/Deadline.h"
+#include "serial/platform/ErrorCodes.h"
 
 #include <cerrno>
 #include <poll.h>

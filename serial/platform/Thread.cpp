@@ -1,6 +1,6 @@
 #include "serial/platform/Thread.h"
 
-#include "serial/ErrorCodes.h"
+#include "serial/platform/ErrorCodes.h"
 
 uint32_t Thread::Start(std::function<uint32_t()> body)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "serial/SystemRoots.h"
 #include "serial/platform/CommDevice.h"
+#include "serial/platform/SystemRoots.h"
 
 #include <memory>
 #include <string>

@@ -4,7 +4,7 @@
 
 #include "serial/platform/TtySettings.h"
 
-#include "serial/ErrorCodes.h"
+#include "serial/platform/ErrorCodes.h"
 
 #include <cerrno>
 #include <sys/ioctl.h>

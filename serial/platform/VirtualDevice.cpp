@@ -1,6 +1,6 @@
 #include "serial/platform/VirtualDevice.h"
 
-#include "serial/ErrorCodes.h"
+#include "serial/platform/ErrorCodes.h"
 #include "serial/platform/VirtualDeviceNames.h"
 
 #include <condition_variable>

@@ -1,7 +1,7 @@
 #include "controls/Help.h"
 
 #include "controls/LinkLabel.h"
-#include "serial/ErrorCodes.h"
+#include "serial/platform/ErrorCodes.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestManual.h"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Checks the include rule of the folders, lowest layer first:
-#   settings, commands, serial  (ravelin_core: no window code)
+#   settings, serial/platform, commands, serial  (ravelin_core: no window code)
 #   resources, console, controls, dialogs, terminal, app  (ravelin_gui)
 # A folder includes only folders below it or beside it in ravelin_core; nothing but tests and
-# benchmarks includes app/.
+# benchmarks includes app/. The port layer's bottom, serial/platform, includes only itself and the
+# owner of a file descriptor; its device base knows none of its backends.
 # Usage: check-layers.sh <source root>
 set -euo pipefail
 cd "$1"
@@ -20,11 +21,27 @@ forbid() {
     fi
 }
 
+# only <folder> <pattern> <why>: every quoted include of folder's source files matches pattern.
+only() {
+    local found
+    found=$(grep -rnE --include='*.h' --include='*.cpp' '^#include "' "$1" \
+        | grep -vE "^[^:]*:[0-9]+:#include $2" || true)
+    if [ -n "$found" ]; then
+        echo "$1 must not include $3:"
+        echo "$found"
+        status=1
+    fi
+}
+
 gui='"(resources|console|controls|dialogs|terminal|app)/|<Q'
 for core in settings commands serial; do
     forbid "$core" "$gui" "window code"
 done
 forbid settings '"(commands|serial)/' "the command or port layer"
+only serial/platform '"(serial/platform/|settings/UniqueFd\.h")' "anything but itself and UniqueFd"
+for base in serial/platform/CommDevice.h serial/platform/CommDevice.cpp; do
+    forbid "$base" '"serial/platform/(Tty|Virtual)Device\.h"' "a backend (DeviceFactory chooses one)"
+done
 forbid resources '"(controls|dialogs|terminal|app)/' "a higher layer"
 forbid console '"(controls|dialogs|terminal|app)/' "a higher layer"
 forbid controls '"(dialogs|terminal|app)/' "a higher layer"

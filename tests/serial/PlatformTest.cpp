@@ -1,6 +1,6 @@
-#include "serial/ErrorCodes.h"
 #include "serial/platform/ArrivalMarks.h"
 #include "serial/platform/ByteQueue.h"
+#include "serial/platform/ErrorCodes.h"
 #include "serial/platform/TtySettings.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "serial/ComPort.h"
-#include "serial/DeviceCheck.h"
 #include "serial/DeviceMap.h"
 #include "serial/OpenFailureReason.h"
-#include "serial/PortHolder.h"
-#include "serial/PortLockFile.h"
+#include "serial/platform/DeviceCheck.h"
+#include "serial/platform/PortHolder.h"
+#include "serial/platform/PortLockFile.h"
 #include "settings/UniqueFd.h"
 #include "tests/support/FakeProc.h"
 #include "tests/support/OtherProgram.h"
@@ -35,8 +35,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Points the port layer at a lock folder of the test's own, so that lock files of other test
-// runs on this machine never meet these.
+// Gives the ports a device map that looks at a lock folder of the test's own, so that lock files
+// of other test runs on this machine never meet these.
 class PortAccess : public ::testing::Test
 {
 protected:
@@ -45,15 +45,15 @@ protected:
         ASSERT_TRUE(pty.IsValid());
         ASSERT_FALSE(locks.Path().empty());
         roots.lockDirs = {locks.Path()};
-        SetSystemRoots(roots);
+        map = DeviceMap(roots);
     }
-    void TearDown() override { SetSystemRoots({}); }
 
     std::string LockFile() const { return locks.File(LockFileName(pty.SlavePath())); }
 
     Pty pty;
     TempDir locks;
     SystemRoots roots;
+    DeviceMap map;
 };
 
 void WriteText(const std::string& path, const std::string& text)
@@ -107,8 +107,8 @@ TEST_F(PortAccess, OnlyTerminalDevicesArePortsAndNothingElseIsOpened)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CheckDevice(c.device, roots).kind, c.kind) << c.device;
-        LoadPortEntries({{6, c.device}});
-        CComPort port;
+        map.Load({{6, c.device}});
+        CComPort port(map);
         const bool openable = IsOpenable(c.kind);
         EXPECT_EQ(port.Probe("COM6"), openable ? ProbeResult::Free : ProbeResult::Missing)
             << c.device;
@@ -116,7 +116,6 @@ TEST_F(PortAccess, OnlyTerminalDevicesArePortsAndNothingElseIsOpened)
             << c.device;
         EXPECT_EQ(port.IsOpen(), openable) << c.device;
     }
-    LoadPortEntries({});
 
     char events[256];
     EXPECT_LT(::read(watch, events, sizeof events), 0) << "a FIFO or a file was opened";
@@ -149,7 +148,7 @@ TEST_F(PortAccess, AnotherProgramHoldingTheDeviceMakesItInUse)
         {OtherProgram::Hold::Flock, OtherProgram::Hold::OpenFile}) {
         OtherProgram other(pty.SlavePath(), hold);
         ASSERT_TRUE(other.IsReady());
-        CComPort port;
+        CComPort port(map);
         EXPECT_EQ(port.Probe(pty.SlavePath()), ProbeResult::InUse);
         EXPECT_EQ(port.Open(pty.SlavePath(), 2048, 2048), ERROR_ACCESS_DENIED);
         const std::optional<PortHolder> holder
@@ -189,7 +188,7 @@ TEST_F(PortAccess, LockFilesOfLiveProcessesHoldStaleOnesAreRemoved)
     };
     for (const auto& c : cases) {
         WriteText(LockFile(), c.content);
-        CComPort port;
+        CComPort port(map);
         EXPECT_EQ(port.Probe(pty.SlavePath()), c.held ? ProbeResult::InUse : ProbeResult::Free)
             << c.what;
         EXPECT_EQ(fs::exists(LockFile()), c.held) << c.what << ": a stale file is removed";
@@ -279,7 +278,7 @@ TEST_F(PortAccess, LockFolderEntriesThatAreNoRegularFilesHoldThePort)
             ASSERT_EQ(errno, EPERM) << c.what;
             continue;
         }
-        CComPort port;
+        CComPort port(map);
         EXPECT_EQ(port.Probe(pty.SlavePath()), ProbeResult::InUse) << c.what;
         EXPECT_EQ(port.Open(pty.SlavePath(), 2048, 2048), ERROR_ACCESS_DENIED) << c.what;
         EXPECT_EQ(OpenFailureReason(pty.SlavePath(), ERROR_ACCESS_DENIED, roots),
@@ -316,7 +315,7 @@ TEST_F(PortAccess, ExclusiveModeThatNobodyHoldsIsALeftover)
 
     const std::string reason = OpenFailureReason(pty.SlavePath(), ERROR_ACCESS_DENIED, roots);
     EXPECT_EQ(reason.find("this program"), std::string::npos) << reason;
-    CComPort port;
+    CComPort port(map);
     if (::geteuid() != 0) {
         EXPECT_EQ(port.Open(pty.SlavePath(), 2048, 2048), ERROR_ACCESS_DENIED);
         return;
@@ -386,17 +385,17 @@ TEST_F(PortAccess, PseudoTerminalsOfABridgeOpen)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(fs::exists(a) && fs::exists(b)) << "socat made no pseudo-terminals in a minute";
 
-    CComPort portA;
-    CComPort portB;
+    CComPort portA(map);
+    CComPort portB(map);
     EXPECT_EQ(portA.Open(a, 2048, 2048), ERROR_SUCCESS);
     EXPECT_EQ(portB.Open(b, 2048, 2048), ERROR_SUCCESS);
-    CComPort again;
+    CComPort again(map);
     EXPECT_EQ(again.Open(a, 2048, 2048), ERROR_ACCESS_DENIED);
 }
 
 TEST_F(PortAccess, OwnLockFileWhileThePortIsOpen)
 {
-    CComPort port;
+    CComPort port(map);
     ASSERT_EQ(port.Open(pty.SlavePath(), 2048, 2048), ERROR_SUCCESS);
     std::FILE* file = std::fopen(LockFile().c_str(), "rb");
     ASSERT_NE(file, nullptr);

@@ -1,6 +1,6 @@
 #include "serial/SystemErrorText.h"
 
-#include "serial/ErrorCodes.h"
+#include "serial/platform/ErrorCodes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "serial/DeviceCheck.h"
+#include "serial/platform/DeviceCheck.h"
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>

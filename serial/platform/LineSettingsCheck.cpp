@@ -1,4 +1,4 @@
-#include "serial/LineSettingsCheck.h"
+#include "serial/platform/LineSettingsCheck.h"
 
 #include "serial/platform/CommTypes.h"
 

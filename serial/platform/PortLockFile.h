@@ -1,7 +1,7 @@
 #pragma once
 
-#include "serial/PortHolder.h"
-#include "serial/SystemRoots.h"
+#include "serial/platform/PortHolder.h"
+#include "serial/platform/SystemRoots.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "serial/ErrorCodes.h"
+#include "serial/platform/ErrorCodes.h"
 
 #include <cerrno>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serial/SystemRoots.h"
+#include "serial/platform/SystemRoots.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "serial/PortLockFile.h"
+#include "serial/platform/PortLockFile.h"
 
 #include "settings/UniqueFd.h"
 

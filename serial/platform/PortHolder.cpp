@@ -1,7 +1,7 @@
-#include "serial/PortHolder.h"
+#include "serial/platform/PortHolder.h"
 
-#include "serial/DeviceCheck.h"
-#include "serial/PortLockFile.h"
+#include "serial/platform/DeviceCheck.h"
+#include "serial/platform/PortLockFile.h"
 #include "settings/UniqueFd.h"
 
 #include <dirent.h>

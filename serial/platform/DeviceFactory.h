@@ -1,0 +1,22 @@
+#pragma once
+
+#include "serial/platform/CommDevice.h"
+#include "serial/platform/SystemRoots.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class HolderSearch;
+
+// Chooses the kind of device a path names and opens it: an absolute path opens a kernel tty (its
+// checks looking at the system under roots), "loopback" the built-in loopback plug,
+// "virtual:<name>" the port end of a registered null-modem. Exclusive; null with the error code
+// in error on failure (ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED when in use, ...).
+std::unique_ptr<CommDevice> CommOpen(
+    const std::string& path, const SystemRoots& roots, uint32_t& error);
+
+// Opens the device path as CommOpen does and closes it again at once, without touching its line
+// settings; returns the open's error code. Who holds a tty is asked through holders, which looks
+// at the system under its roots and answers the probes of many devices from one look.
+uint32_t CommProbe(const std::string& path, HolderSearch& holders);
