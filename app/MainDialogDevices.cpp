@@ -172,12 +172,13 @@ QString MainDialog::OpenFailureDetails(uint32_t error) const
     std::string device = portName_;
     if (const std::optional<unsigned> number = PortNumber(portName_))
         device = PortDevices()[*number - 1];
+    const std::string path = DevicePathForPort(portName_);
     std::string reason;
     if (device.empty())
         reason = portName_ + " names no device.";
     else
-        reason = "Device " + device + ": "
-            + OpenFailureReason(DevicePathForPort(portName_), error, CurrentSystemRoots()) + ".";
+        reason = "Device " + device + ": " + OpenFailureReason(path, error, CurrentSystemRoots())
+            + ".";
     return QString::fromLocal8Bit(reason.c_str()) + QStringLiteral("\n\n")
-        + OpenFailureAdvice(error);
+        + OpenFailureAdvice(error, path);
 }

@@ -95,7 +95,7 @@ private:
     QColor Background(const ConsoleCell& cell) const;
 
     ConsoleScreen screen_;
-    BackspaceCode backspace_ = BackspaceCode::Bs;
+    BackspaceCode backspace_ = BackspaceCode::Del;
     QTimer repaintTimer_;
     QFont font_;
     QFont boldFont_;

@@ -3,6 +3,7 @@
 #include "controls/LinkLabel.h"
 #include "controls/ManualWindow.h"
 #include "controls/MessageBox.h"
+#include "serial/PermissionAdvice.h"
 #include "serial/SystemErrorText.h"
 #include "serial/platform/ErrorCodes.h"
 
@@ -69,7 +70,7 @@ void OpenManual(QWidget* parent)
     window->activateWindow();
 }
 
-QString OpenFailureAdvice(uint32_t code)
+QString OpenFailureAdvice(uint32_t code, const std::string& devicePath)
 {
     switch (code) {
     case ERROR_FILE_NOT_FOUND:
@@ -79,10 +80,7 @@ QString OpenFailureAdvice(uint32_t code)
     case ERROR_ACCESS_DENIED:
         return QStringLiteral("Close the program that uses the port, or choose another port.");
     case ERROR_PRIVILEGE_NOT_HELD:
-        return QStringLiteral(
-            "You have no permission to use this device. Serial devices belong to the group "
-            "dialout; add yourself to it:\n\n    sudo adduser $USER dialout\n\nthen log out and "
-            "log in again, so that the new group applies.");
+        return QString::fromLocal8Bit(PermissionAdvice(ReadDeviceAccess(devicePath)).c_str());
     case ERROR_DEVICE_NOT_CONNECTED:
         return QStringLiteral("The device has gone away. Plug it in again and choose Port Select.");
     case ERROR_INVALID_PARAMETER:

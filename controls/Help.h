@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include <cstdint>
+#include <string>
 
 class QWidget;
 
@@ -26,5 +27,6 @@ void SetManualPath(const QString& path);
 void OpenManual(QWidget* parent);
 
 // Informative text for the message box of a port that failed to open with code (a port-layer
-// error code): the reason and what the user can do about it.
-QString OpenFailureAdvice(uint32_t code);
+// error code): what the user can do about it. A refused permission is answered from the owner,
+// group and mode of devicePath.
+QString OpenFailureAdvice(uint32_t code, const std::string& devicePath);

@@ -21,7 +21,7 @@ constexpr int kPortCount = 20;
 // Dialog units: the device texts widen the template's two columns of buttons.
 constexpr int kDialogWidth = 440;
 constexpr int kColumnWidth = 213; // a button and its device text
-constexpr int kButtonWidth = 50;
+constexpr int kButtonWidth = 62; // "COM20 (used)"
 constexpr int kDeviceTextWidth = kColumnWidth - kButtonWidth - 6;
 
 // The template lines of the twenty buttons, two columns of ten, the last two of each column set

@@ -12,8 +12,9 @@ std::string OpenFailureReason(const std::string& device, uint32_t error, const S
     const bool isPath = !device.empty() && device[0] == '/';
     switch (error) {
     case ERROR_FILE_NOT_FOUND: {
-        const DeviceKind kind = isPath ? CheckDevice(device, roots).kind : DeviceKind::Missing;
-        return kind == DeviceKind::Missing ? "it does not exist" : "it is " + RefusalText(kind);
+        const DeviceCheck check = isPath ? CheckDevice(device, roots) : DeviceCheck {};
+        return check.kind == DeviceKind::Missing ? "it does not exist"
+                                                 : "it is " + RefusalText(check);
     }
     case ERROR_ACCESS_DENIED: {
         // The loopback plug and the null-modems live in this program.

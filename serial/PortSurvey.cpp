@@ -13,7 +13,7 @@ std::string UnusableState(const std::string& device, const SystemRoots& roots)
 {
     if (device.empty() || device[0] != '/')
         return "missing";
-    const std::string refusal = RefusalText(CheckDevice(device, roots).kind);
+    const std::string refusal = RefusalText(CheckDevice(device, roots));
     return refusal.empty() ? "missing" : refusal;
 }
 
@@ -90,6 +90,6 @@ std::string MapEntryRefusal(const std::string& value, const SystemRoots& roots)
         return {};
     if (value[0] != '/')
         return "not an absolute path";
-    const DeviceKind kind = CheckDevice(value, roots).kind;
-    return kind == DeviceKind::Missing ? std::string() : RefusalText(kind);
+    const DeviceCheck check = CheckDevice(value, roots);
+    return check.kind == DeviceKind::Missing ? std::string() : RefusalText(check);
 }

@@ -85,8 +85,11 @@ bool LoadSettings(
     options.console = ini.ReadInt(kOptionsSection, kConsole, defaults.console) != 0;
     const int32_t backspace
         = ini.ReadInt(kOptionsSection, kConsoleBackspace, BackspaceByte(defaults.consoleBackspace));
-    options.consoleBackspace
-        = backspace == kConsoleBackspaceDel ? BackspaceCode::Del : BackspaceCode::Bs;
+    if (backspace == kConsoleBackspaceBs || backspace == kConsoleBackspaceDel)
+        options.consoleBackspace
+            = backspace == kConsoleBackspaceDel ? BackspaceCode::Del : BackspaceCode::Bs;
+    else
+        options.consoleBackspace = defaults.consoleBackspace;
 
     stored.ports.clear();
     for (auto& entry : ini.ReadSection(kPortsSection)) {

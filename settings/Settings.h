@@ -63,8 +63,8 @@ struct StoredSettings
 // (as unsigned) becomes 500; an upload block size outside 1..4096 becomes 256. Fields of
 // options that are not stored keep their values. Section "Options" gives typeAsText,
 // reconnect and console (any nonzero value is on) and consoleBackspace (8 or 127, anything else
-// 8). Rules of "Ports": keys other than COM1 to COM20 (any case) and empty devices are skipped;
-// for a number given twice the first wins.
+// the default, 127). Rules of "Ports": keys other than COM1 to COM20 (any case) and empty
+// devices are skipped; for a number given twice the first wins.
 bool LoadSettings(const std::string& path, StoredSettings& stored, TerminalOptions& options,
     int* error = nullptr);
 

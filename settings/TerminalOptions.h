@@ -37,5 +37,6 @@ struct TerminalOptions
     // [Options].
     bool reconnect = true;
     bool console = false; // the console view (a terminal) in place of the data view
-    BackspaceCode consoleBackspace = BackspaceCode::Bs; // the code Backspace sends in the console
+    // The code Backspace sends in the console: DEL, the erase character of a Linux tty.
+    BackspaceCode consoleBackspace = BackspaceCode::Del;
 };

@@ -15,6 +15,7 @@ constexpr unsigned kVirtualConsoleMajor = 4; // minors 0..63: tty0..tty63; 64 an
 constexpr unsigned kVirtualConsoleMinors = 64;
 constexpr unsigned kAuxTtyMajor = 5; // 0 /dev/tty, 1 /dev/console, 2 /dev/ptmx
 constexpr unsigned kAuxTtyMinors = 3;
+constexpr unsigned kControllingTtyMinor = 0;
 constexpr unsigned kPtyMasterMinor = 2;
 // Pseudo-terminal far ends have no sysfs entry; their majors are fixed, 256 terminals each for
 // the later ones (the first takes every index on current kernels).
@@ -139,15 +140,33 @@ bool IsPtyMaster(uint64_t deviceNumber)
     return major(deviceNumber) == kAuxTtyMajor && minor(deviceNumber) == kPtyMasterMinor;
 }
 
-std::string RefusalText(DeviceKind kind)
+namespace {
+
+// What a console-kind device is, by its number: each of the three is no port for its own reason.
+std::string ConsoleText(uint64_t number)
 {
-    switch (kind) {
+    const unsigned maj = major(number);
+    const unsigned min = minor(number);
+    if (maj == kAuxTtyMajor && min == kControllingTtyMinor)
+        return "the controlling terminal of whatever program opens it";
+    if (maj == kAuxTtyMajor && min == kPtyMasterMinor)
+        return "the pseudo-terminal multiplexer, which makes a new pseudo-terminal at every open";
+    if (maj == kVirtualConsoleMajor && min < kVirtualConsoleMinors)
+        return "a virtual console of this machine";
+    return "the system console";
+}
+
+} // namespace
+
+std::string RefusalText(const DeviceCheck& check)
+{
+    switch (check.kind) {
     case DeviceKind::Missing:
         return "missing";
     case DeviceKind::NotTerminal:
         return "not a terminal device";
     case DeviceKind::Console:
-        return "the system console";
+        return ConsoleText(check.number);
     case DeviceKind::Terminal:
     case DeviceKind::PseudoTerminal:
         break;

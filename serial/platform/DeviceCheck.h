@@ -41,8 +41,8 @@ std::optional<uint32_t> PtyIndex(uint64_t deviceNumber);
 bool IsPtyMaster(uint64_t deviceNumber);
 
 // Why a path cannot be a port, for messages: "missing", "not a terminal device", "the system
-// console"; empty for the openable kinds.
-std::string RefusalText(DeviceKind kind);
+// console", "a virtual console", ...; empty for the openable kinds.
+std::string RefusalText(const DeviceCheck& check);
 
 // Tells one symbolic link from another at the same path: a link made anew (a new pseudo-terminal
 // put at an old name) has another identity. 0 when path is no symbolic link.

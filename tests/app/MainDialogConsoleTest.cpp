@@ -173,7 +173,7 @@ TEST_F(MainDialogConsole, SwitchingKeepsBothViewsAndCaptureStaysRaw)
 // echoed by the program; digits are typed, not hot keys; status lines stand on their own line.
 TEST_F(MainDialogConsole, KeysGoToThePortAndStatusLinesShow)
 {
-    MapPty("Console=1\nConsoleBackspace=127\n");
+    MapPty("Console=1\n"); // Backspace sends DEL unless the settings say BS
     MainDialog& window = Open();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));

@@ -161,7 +161,7 @@ TEST(ConsoleView, TabAndBackspaceGoToTheSink)
     view->setFocus();
     QTest::keyClick(view, Qt::Key_Tab);
     QTest::keyClick(view, Qt::Key_Backspace);
-    view->SetBackspace(BackspaceCode::Del);
+    view->SetBackspace(BackspaceCode::Bs);
     QTest::keyClick(view, Qt::Key_Backspace);
-    EXPECT_EQ(sent, "\t\x08\x7f");
+    EXPECT_EQ(sent, "\t\x7f\x08");
 }

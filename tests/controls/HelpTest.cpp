@@ -108,14 +108,14 @@ TEST(OpenManual, AMissingManualIsReportedWithItsPath)
 
 TEST(OpenFailureAdvice, TellsWhatToDo)
 {
-    const QString permission = OpenFailureAdvice(ERROR_PRIVILEGE_NOT_HELD);
+    const QString permission = OpenFailureAdvice(ERROR_PRIVILEGE_NOT_HELD, "/nonexistent/ttyUSB0");
     EXPECT_TRUE(permission.contains("dialout"));
     EXPECT_TRUE(permission.contains("log in again"));
-    EXPECT_TRUE(OpenFailureAdvice(ERROR_FILE_NOT_FOUND).contains("Options > Devices..."));
-    EXPECT_TRUE(OpenFailureAdvice(ERROR_ACCESS_DENIED).contains("Close the program"));
-    EXPECT_EQ(OpenFailureAdvice(ERROR_GEN_FAILURE),
+    EXPECT_TRUE(OpenFailureAdvice(ERROR_FILE_NOT_FOUND, "").contains("Options > Devices..."));
+    EXPECT_TRUE(OpenFailureAdvice(ERROR_ACCESS_DENIED, "").contains("Close the program"));
+    EXPECT_EQ(OpenFailureAdvice(ERROR_GEN_FAILURE, ""),
         "A device attached to the system is not functioning.");
-    EXPECT_EQ(OpenFailureAdvice(4711), "The device reported error 4711.");
+    EXPECT_EQ(OpenFailureAdvice(4711, ""), "The device reported error 4711.");
 }
 
 } // namespace

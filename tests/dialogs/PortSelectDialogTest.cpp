@@ -127,6 +127,11 @@ TEST(PortSelect, ProbesEachPortOnceAndLeavesThePreselectedOnePlain)
         EXPECT_EQ(probed[n - 1], "COM" + std::to_string(n));
     EXPECT_EQ(Label(dialog, 4), "COM4");
     EXPECT_EQ(Label(dialog, 3), "COM3 (used)");
+    // Two digits and the mark fit: "COM20 (used)" is not clipped to "COM20 (use".
+    for (int n = 1; n <= 20; ++n) {
+        const auto* button = Find<QRadioButton>(dialog, IDC_PORT_COM1 + n - 1);
+        EXPECT_LE(button->sizeHint().width(), button->width()) << button->text().toStdString();
+    }
 }
 
 TEST(PortSelect, ChoosingAButtonReturnsItsName)

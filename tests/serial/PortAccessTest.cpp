@@ -122,6 +122,26 @@ TEST_F(PortAccess, OnlyTerminalDevicesArePortsAndNothingElseIsOpened)
     ::close(watch);
 }
 
+// A refused node is named for what it is, not lumped in with the console.
+TEST(RefusalText, SaysWhatTheDeviceIs)
+{
+    const struct
+    {
+        DeviceCheck check;
+        const char* text;
+    } cases[] = {
+        {{DeviceKind::Console, makedev(5, 0)}, "the controlling terminal"},
+        {{DeviceKind::Console, makedev(5, 1)}, "the system console"},
+        {{DeviceKind::Console, makedev(5, 2)}, "the pseudo-terminal multiplexer"},
+        {{DeviceKind::Console, makedev(4, 1)}, "a virtual console of this machine"},
+        {{DeviceKind::Console, makedev(4, 64)}, "the system console"}, // a UART in /proc/consoles
+        {{DeviceKind::NotTerminal, makedev(1, 3)}, "not a terminal device"},
+        {{DeviceKind::Terminal, makedev(188, 0)}, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RefusalText(c.check).rfind(c.text, 0), 0u) << c.text;
+}
+
 TEST_F(PortAccess, SysfsAndConsoleListDecideForCharacterDevices)
 {
     // A fake sysfs that says /dev/null belongs to a tty driver, and a console list that names

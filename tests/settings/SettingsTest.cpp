@@ -46,7 +46,7 @@ TEST(Settings, MissingFileGivesDefaultsAndSaveWritesTheKeysInOrder)
     EXPECT_EQ(ReadFileBytes(path),
         "[Config]\nPORT=COM1\nFILE=noname.tcf\nVIEWRXTX=1\nVIEWCMDDATA=0\nVIEWCMDNUM=2\n"
         "VIEWTXDATA=1\nVIEWHEX=1\nTXTIMEOUT=500\nTXBLOCKSIZE=256\n"
-        "\n[Options]\nTypeAsText=0\nReconnect=1\nConsole=0\nConsoleBackspace=8\n");
+        "\n[Options]\nTypeAsText=0\nReconnect=1\nConsole=0\nConsoleBackspace=127\n");
 }
 
 TEST(Settings, PortNameRule)
@@ -162,11 +162,11 @@ TEST(Settings, ConsoleOptionsRules)
         bool console;
         BackspaceCode backspace;
     } cases[] = {
-        {"", false, BackspaceCode::Bs},
+        {"", false, BackspaceCode::Del},
         {"Console=1\nConsoleBackspace=127\n", true, BackspaceCode::Del},
         {"Console=2\nConsoleBackspace=8\n", true, BackspaceCode::Bs},
-        {"Console=no\nConsoleBackspace=7\n", false, BackspaceCode::Bs},
-        {"ConsoleBackspace=383\n", false, BackspaceCode::Bs}, // 127 + 256 is not DEL
+        {"Console=no\nConsoleBackspace=7\n", false, BackspaceCode::Del},
+        {"ConsoleBackspace=264\n", false, BackspaceCode::Del}, // 8 + 256 is not BS
     };
     TempDir dir;
     const auto path = dir.File("ravelin.INI");
