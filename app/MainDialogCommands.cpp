@@ -66,8 +66,8 @@ void MainDialog::ConnectCommands()
     };
     for (const auto& [id, handler] : handlers)
         ConnectCommand(id, handler);
-    connect(
-        commandList_, &QListWidget::itemDoubleClicked, this, [this] { transmit_.SendCommand(); });
+    connect(controls_.commandList, &QListWidget::itemDoubleClicked, this,
+        [this] { transmit_.SendCommand(); });
 }
 
 void MainDialog::AddCommandLine(int index)
@@ -79,7 +79,8 @@ void MainDialog::AddCommandLine(int index)
     const CommandSet& set = document_.Set();
     const std::string line = ::CommandLineText(set.commands.At(index), index, set.listShowsText,
         options.showCommandNumbers != 0, options.showCommandData != 0);
-    commandList_->addItem(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
+    controls_.commandList->addItem(
+        QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
 }
 
 void MainDialog::UpdateListShowsText()
@@ -89,7 +90,7 @@ void MainDialog::UpdateListShowsText()
 
 void MainDialog::RebuildCommandList()
 {
-    commandList_->clear();
+    controls_.commandList->clear();
     for (int i = 0; i < document_.Set().commands.Count(); ++i)
         AddCommandLine(i);
 }
@@ -100,14 +101,13 @@ bool MainDialog::LoadCommands(const std::string& path)
     if (!QFileInfo(QString::fromLocal8Bit(path.c_str())).isReadable())
         return false;
     MessageBoxSink messages;
-    const bool loaded = document_.Load(path, HexMode(), handshaking_, messages);
+    int32_t handshaking = session_.Handshaking();
+    const bool loaded = document_.Load(path, HexMode(), handshaking, messages);
     RebuildCommandList();
-    ShowBaudRate();
     // After an error the title already names the new file, while the path stays the old one.
     SetTitle(path);
-    commandList_->setCurrentRow(0);
-    UpdateHandshakeControls();
-    RefreshModemLines();
+    controls_.commandList->setCurrentRow(0);
+    session_.LineSettingsLoaded(handshaking);
     return loaded;
 }
 
@@ -208,7 +208,7 @@ void MainDialog::OnAdd()
 
 void MainDialog::OnEdit()
 {
-    if (commandList_->count() == 0) {
+    if (controls_.commandList->count() == 0) {
         ShowMessage("Create a new command first!");
         return;
     }
@@ -227,7 +227,7 @@ void MainDialog::OnEdit()
 
 void MainDialog::OnDelete()
 {
-    if (commandList_->count() == 0) {
+    if (controls_.commandList->count() == 0) {
         ShowMessage("Nothing to delete!");
         return;
     }
@@ -264,13 +264,13 @@ bool MainDialog::SendHotKey(int virtualKey)
 
 uint32_t MainDialog::WriteByte(uint8_t byte, uint32_t timeoutMs)
 {
-    port_.Write(&byte, 1, nullptr, nullptr, timeoutMs);
-    return port_.LastError();
+    session_.Port().Write(&byte, 1, nullptr, nullptr, timeoutMs);
+    return session_.Port().LastError();
 }
 
 void MainDialog::SendBreak()
 {
-    port_.SendBreak();
+    session_.Port().SendBreak();
 }
 
 void MainDialog::AppendText(const char* text, COLORREF color)
@@ -285,7 +285,7 @@ void MainDialog::AppendLineFeed()
 
 void MainDialog::ReportPortError(uint32_t code)
 {
-    display_->ReportPortError(code, port_.GetErrorText(code));
+    display_->ReportPortError(code, session_.Port().GetErrorText(code));
 }
 
 void MainDialog::Transmitted(std::chrono::steady_clock::time_point start)
@@ -300,21 +300,21 @@ void MainDialog::CountTransmitted(uint32_t bytes)
 
 int MainDialog::CommandListLines() const
 {
-    return commandList_->count();
+    return controls_.commandList->count();
 }
 
 int MainDialog::SelectedCommand() const
 {
-    const QList<QListWidgetItem*> selected = commandList_->selectedItems();
-    return selected.isEmpty() ? -1 : commandList_->row(selected.front());
+    const QList<QListWidgetItem*> selected = controls_.commandList->selectedItems();
+    return selected.isEmpty() ? -1 : controls_.commandList->row(selected.front());
 }
 
 void MainDialog::SelectCommand(int index)
 {
-    commandList_->setCurrentRow(index);
+    controls_.commandList->setCurrentRow(index);
 }
 
 std::string MainDialog::CommandLineText() const
 {
-    return commandLine_->text().toLatin1().toStdString();
+    return controls_.commandLine->text().toLatin1().toStdString();
 }
