@@ -45,11 +45,11 @@ std::string ChosenPath(const QFileDialog& chooser)
 } // namespace
 
 CommandPanel::CommandPanel(CommandDocument& document, const TerminalOptions& options,
-    int32_t& handshaking, TransmitEngine& transmit, QListWidget& list, QWidget& window,
-    std::function<bool()> isWindowClosed)
+    std::function<int32_t()> handshaking, TransmitEngine& transmit, QListWidget& list,
+    QWidget& window, std::function<bool()> isWindowClosed)
     : document_(document)
     , options_(options)
-    , handshaking_(handshaking)
+    , handshaking_(std::move(handshaking))
     , transmit_(transmit)
     , list_(list)
     , window_(window)
@@ -115,9 +115,10 @@ bool CommandPanel::LoadCommands(const std::string& path)
     if (!QFileInfo(QString::fromLocal8Bit(path.c_str())).isReadable())
         return false;
     MessageBoxSink messages;
-    const bool loaded = document_.Load(path, HexMode(), handshaking_, messages);
+    int32_t handshaking = handshaking_();
+    const bool loaded = document_.Load(path, HexMode(), handshaking, messages);
     RebuildCommandList();
-    emit lineSettingsLoaded();
+    emit lineSettingsLoaded(handshaking);
     // After an error the title already names the new file, while the path stays the old one.
     emit commandFileShown(path);
     list_.setCurrentRow(0);

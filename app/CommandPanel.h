@@ -26,12 +26,13 @@ public:
     // A menu command or button identifier and what choosing it does, given its check mark.
     using Handler = std::pair<int, std::function<void(bool)>>;
 
-    // Everything belongs to the window and must outlive the panel. handshaking is the window's
-    // handshaking mode, which a command file sets; window is the parent of the panel's dialogs;
-    // isWindowClosed says whether the window has gone through its destroy step.
-    CommandPanel(CommandDocument& document, const TerminalOptions& options, int32_t& handshaking,
-        TransmitEngine& transmit, QListWidget& list, QWidget& window,
-        std::function<bool()> isWindowClosed);
+    // Everything belongs to the window and must outlive the panel. handshaking gives the port's
+    // handshaking mode, which a command file may change (lineSettingsLoaded); window is the
+    // parent of the panel's dialogs; isWindowClosed says whether the window has gone through its
+    // destroy step.
+    CommandPanel(CommandDocument& document, const TerminalOptions& options,
+        std::function<int32_t()> handshaking, TransmitEngine& transmit, QListWidget& list,
+        QWidget& window, std::function<bool()> isWindowClosed);
 
     // The menu commands and buttons of the command side, for the window to connect.
     std::vector<Handler> Handlers();
@@ -59,9 +60,9 @@ public:
 signals:
     // The window's command file is now path: its name goes into the title.
     void commandFileShown(const std::string& path);
-    // A command file was loaded: the port's line settings and the handshaking mode may have
-    // changed.
-    void lineSettingsLoaded();
+    // A command file was loaded: the port's line settings may have changed, and handshaking is
+    // the mode it asks for.
+    void lineSettingsLoaded(int32_t handshaking);
 
 private:
     // Command data is shown and edited in the hex form.
@@ -83,7 +84,7 @@ private:
 
     CommandDocument& document_;
     const TerminalOptions& options_;
-    int32_t& handshaking_;
+    std::function<int32_t()> handshaking_;
     TransmitEngine& transmit_;
     QListWidget& list_;
     QWidget& window_;

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "app/CommandFilePortAdapter.h"
+#include "app/MainWindowControls.h"
 #include "commands/CommandDocument.h"
-#include "serial/ComPort.h"
 #include "serial/PostTarget.h"
-#include "serial/SerialWnd.h"
 #include "settings/Settings.h"
 #include "terminal/Capture.h"
+#include "terminal/PortSession.h"
 #include "terminal/ReceivePath.h"
 #include "terminal/TransmitEngine.h"
 
@@ -20,19 +20,7 @@
 #include <string>
 
 class CommandPanel;
-class ConsoleView;
 class DataDisplay;
-class DataView;
-class DeviceWatcher;
-class QAction;
-class QCheckBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QMenuBar;
-class QPushButton;
-class QSocketNotifier;
 class QTimer;
 
 // The files the main window reads and writes, and the device folder it watches; tests point
@@ -48,10 +36,10 @@ struct MainDialogFiles
 MainDialogFiles DefaultMainDialogFiles();
 
 // The program's only top-level window: command list, data view, command line, modem-line
-// controls and status row. It owns the serial port, whose listener thread posts notifications
-// into this window's event queue, and runs the receive path on them. Its initialisation step
-// (settings, port, command file) runs when it is first shown, its destroy step (settings
-// written, port closed) when it closes.
+// controls and status row. Its port session's listener thread posts notifications into this
+// window's event queue; the window runs the receive path on them and shows what the session
+// reports. Its initialisation step (settings, port, command file) runs when it is first shown,
+// its destroy step (settings written, port closed) when it closes.
 class MainDialog : public QDialog, public PostTarget, public ReceiveWindow, public TransmitHost
 {
     Q_OBJECT
@@ -71,34 +59,27 @@ public:
     void ShowCounters() override;
     // Reads DSR, CD, RI and CTS into their indicators (CTS and RTS shown on with hardware
     // handshaking); a closed port clears them.
-    void RefreshModemLines() override;
+    void RefreshModemLines() override { session_.ReadLines(); }
     // Clears the Store Rx Data check mark and says in the data view why the capture stopped.
     void CaptureStopped() override;
-    // Set the output lines from their check boxes, then refresh the indicators.
-    void ApplyDtr();
-    void ApplyRts();
-    // RTS box and CTS indicator disabled with hardware handshaking.
-    void UpdateHandshakeControls();
-    // The port's baud rate in the baud label, empty when no port is open; kept as it is when the
-    // open port's rate cannot be read.
+    // The port's baud rate in the baud label, empty when no port is open or waited for; kept as
+    // it is when the port's rate cannot be read.
     void ShowBaudRate();
-    // The COM label's text.
-    void ShowPortName(const std::string& text);
-    // Clears (0), sets (1) or flips (2 and more) the check mark of the menu command id in the
-    // menu-bar menu at position; returns 1 when it is checked afterwards, else 0.
-    int SetMenuCheck(int position, int id, int value);
+    // As MainWindowControls::SetMenuCheck.
+    int SetMenuCheck(int position, int id, int value)
+    {
+        return controls_.SetMenuCheck(position, id, value);
+    }
 
     // What the transmit path and the dialogs work on.
-    CSerialWnd& Port() { return port_; }
+    CSerialWnd& Port() { return session_.Port(); }
     CommandSet& Commands() override { return document_.Set(); }
     DataDisplay& Display() { return *display_; }
     ByteCounters& Counters() { return counters_; }
     // The view and transfer options this window works with (loaded from and saved to the
-    // settings file), and the port's handshaking mode as last applied: 0 off, 1 hardware
-    // (RTS/CTS), 2 software (XON/XOFF).
+    // settings file).
     TerminalOptions& ViewAndTransferOptions() { return options_; }
-    int32_t Handshaking() const { return handshaking_; }
-    const std::string& PortName() const { return portName_; }
+    const std::string& PortName() const { return session_.Name(); }
     // 0: the command line is in the hex form, 1: it is text.
     int CommandLineMode() const override { return commandLineMode_; }
     bool IsClosed() const override { return destroyed_; }
@@ -126,35 +107,24 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void CreateControls();
-    void CreateMenu();
     // Runs handler when the menu command id is chosen or the window's button id is clicked,
     // with the command's or button's check mark.
     void ConnectCommand(int id, const std::function<void(bool)>& handler);
     // The commands that act on the window, its port and its views (the command list's are
     // connected by ConnectCommands).
     void ConnectWindowCommands();
-    QAction* FindAction(int id) const;
-    void ApplyLayout(int width, int height);
 
     void Initialize();
     void Destroy();
     // Writes the settings file with the window's state and the device map.
     void SaveAllSettings();
-    // Opens portName_, showing the error message when it fails.
-    uint32_t OpenPort();
-    // Opens the port by name (a COM name or a device path) with the window as its target.
-    uint32_t OpenDevice(const std::string& name);
     // Says on stderr and in the data view that the settings file could not be read.
     void ReportUnreadableSettings();
-    void ExtendEventMask();
     // "Ravelin [<file name of path>]".
     void SetTitle(const std::string& path);
 
     // Makes the command panel and wires it to the window (MainDialogCommands.cpp).
     void ConnectCommands();
-    void ReadControls();
-    void PushValues();
 
     // The console view in the data view's place (MainDialogConsole.cpp): what it sends goes to
     // the port; the View menu switches it.
@@ -170,27 +140,17 @@ private:
     bool HandleTextKey(QKeyEvent* event);
     // Sends text as typed characters, line breaks as CR.
     void PasteToPort(const QString& text);
-    void OnDeviceChange();
 
-    // Losing and getting back the open port's device (MainDialogDevices.cpp).
-    // Notes the device of the port just opened, for a status line and its return: its path, and
-    // its by-id name and link identity as they were before the open.
-    void RememberOpenedDevice(const std::string& device, const std::string& byId, uint64_t link);
-    // Watches the folders of the mapped device paths besides the device folder.
-    void WatchMappedFolders();
-    // When the open port's device has gone (hung up, or with lookAtNode its node is missing):
-    // shows what arrived before, closes the port, shows "-" and one status line, and waits for
-    // the device to come back. Called on every notification and device change, and after every
-    // open once the mask is set: from then on a hang-up is told by EV_RLSD or its node going.
-    void CheckPortGone(bool lookAtNode = false);
-    // Opens the lost port's device again when it is back, as it was set.
-    void TryReconnect();
-    void OnReconnect(bool checked);
+    // The port session as the window shows it (MainDialogDevices.cpp).
+    void ConnectSession();
+    // The COM label (the port's name, "-" when it is not open), the baud label, the handshake
+    // controls and the modem lines, after each change of the port.
+    void ShowPortState();
     // Options > Devices... and Port Select's "Devices...": the device map dialog over parent;
     // OK writes [Ports] and applies the map, reopening the port when its own entry changed.
     void OnDevices(QWidget* parent);
-    // The informative text of a failed open of portName_: its device path, the reason in the
-    // system's terms and what the user can do.
+    // The informative text of a failed open of the session's port: its device path, the reason in
+    // the system's terms and what the user can do.
     QString OpenFailureDetails(uint32_t error) const;
 
     void OnStopRun();
@@ -211,72 +171,22 @@ private:
     // Why the settings file could not be read at start (0: read or missing); such a file is
     // not written at the end.
     int settingsReadError_ = 0;
-    CSerialWnd port_;
-    std::string portName_;
-    CommandFilePortAdapter commandFilePort_ {port_};
+    PortSession session_ {*this};
+    CommandFilePortAdapter commandFilePort_ {session_.Port()};
     CommandDocument document_ {commandFilePort_};
     int commandLineMode_ = 0;
     CaptureFile capture_;
     ByteCounters counters_;
     TerminalOptions options_;
-    int32_t handshaking_ = 0; // not stored in the settings file
     TransmitEngine transmit_ {*this, options_};
-    // Line states bound to the check boxes DTR, DSR, CTS, RTS, the Stop button, CD and RI.
-    int32_t dtr_ = 0;
-    int32_t dsr_ = 0;
-    int32_t cts_ = 0;
-    int32_t rts_ = 0;
-    int32_t paused_ = 0;
-    int32_t cd_ = 0;
-    int32_t ri_ = 0;
     bool initialized_ = false;
     bool destroyed_ = false;
 
-    // The device the open port was opened by, and its stable /dev/serial/by-id name.
-    std::string openedDevice_;
-    std::string openedById_;
-    // A pseudo-terminal never comes back: a new one can only be put at the old path by a new link.
-    bool openedPseudoTerminal_ = false;
-    uint64_t openedLink_ = 0; // LinkIdentity of openedDevice_
-    // A port whose device went away while it was open.
-    struct LostPort
-    {
-        std::string device;
-        std::string byId; // when set, the device is known by it when it comes back
-        bool pseudoTerminal = false;
-        uint64_t link = 0; // a pseudo-terminal is back only when this link has been made anew
-        PortState state;
-        bool failureShown = false; // its return was reported as not openable
-    };
-    std::optional<LostPort> lost_;
-
-    QMenuBar* menuBar_ = nullptr;
-    QWidget* client_ = nullptr;
-    QListWidget* commandList_ = nullptr;
-    DataView* dataView_ = nullptr;
-    ConsoleView* console_ = nullptr;
-    QLineEdit* commandLine_ = nullptr;
-    QLineEdit* counterDisplay_ = nullptr;
-    QGroupBox* frame_ = nullptr;
-    QPushButton* stop_ = nullptr;
-    QCheckBox* dtrBox_ = nullptr;
-    QCheckBox* rtsBox_ = nullptr;
-    QCheckBox* ctsBox_ = nullptr;
-    QCheckBox* dsrBox_ = nullptr;
-    QCheckBox* cdBox_ = nullptr;
-    QCheckBox* riBox_ = nullptr;
-    QLabel* lineModeLabel_ = nullptr;
-    QLabel* comLabel_ = nullptr;
-    QLabel* baudLabel_ = nullptr;
+    MainWindowControls controls_ {this};
 
     std::unique_ptr<CommandPanel> commandPanel_;
     std::unique_ptr<DataDisplay> display_;
     std::unique_ptr<ReceivePath> receive_;
-    std::unique_ptr<DeviceWatcher> deviceWatcher_;
-    std::unique_ptr<QSocketNotifier> deviceNotifier_;
-    // While a lost port is watched: looks again now and then, for a device that is back but
-    // could not be opened yet (in use, permissions not set yet).
-    QTimer* reconnectTimer_ = nullptr;
     // Under a flood the counters change after every visit of the receive path, and redrawing
     // their display that often cost the window more than the data view did.
     QTimer* counterTimer_ = nullptr;

@@ -10,27 +10,25 @@
 
 void MainDialog::ConnectCommands()
 {
-    commandPanel_ = std::make_unique<CommandPanel>(document_, options_, handshaking_, transmit_,
-        *commandList_, *this, [this] { return destroyed_; });
+    commandPanel_ = std::make_unique<CommandPanel>(
+        document_, options_, [this] { return session_.Handshaking(); }, transmit_,
+        *controls_.commandList, *this, [this] { return destroyed_; });
     for (const auto& [id, handler] : commandPanel_->Handlers())
         ConnectCommand(id, handler);
     connect(commandPanel_.get(), &CommandPanel::commandFileShown, this, &MainDialog::SetTitle);
-    connect(commandPanel_.get(), &CommandPanel::lineSettingsLoaded, this, [this] {
-        ShowBaudRate();
-        UpdateHandshakeControls();
-        RefreshModemLines();
-    });
+    connect(commandPanel_.get(), &CommandPanel::lineSettingsLoaded, &session_,
+        &PortSession::LineSettingsLoaded);
 }
 
 uint32_t MainDialog::WriteByte(uint8_t byte, uint32_t timeoutMs)
 {
-    port_.Write(&byte, 1, nullptr, nullptr, timeoutMs);
-    return port_.LastError();
+    session_.Port().Write(&byte, 1, nullptr, nullptr, timeoutMs);
+    return session_.Port().LastError();
 }
 
 void MainDialog::SendBreak()
 {
-    port_.SendBreak();
+    session_.Port().SendBreak();
 }
 
 void MainDialog::AppendText(const char* text, COLORREF color)
@@ -45,7 +43,7 @@ void MainDialog::AppendLineFeed()
 
 void MainDialog::ReportPortError(uint32_t code)
 {
-    display_->ReportPortError(code, port_.GetErrorText(code));
+    display_->ReportPortError(code, session_.Port().GetErrorText(code));
 }
 
 void MainDialog::Transmitted(std::chrono::steady_clock::time_point start)
@@ -60,7 +58,7 @@ void MainDialog::CountTransmitted(uint32_t bytes)
 
 int MainDialog::CommandListLines() const
 {
-    return commandList_->count();
+    return controls_.commandList->count();
 }
 
 int MainDialog::SelectedCommand() const
@@ -70,10 +68,10 @@ int MainDialog::SelectedCommand() const
 
 void MainDialog::SelectCommand(int index)
 {
-    commandList_->setCurrentRow(index);
+    controls_.commandList->setCurrentRow(index);
 }
 
 std::string MainDialog::CommandLineText() const
 {
-    return commandLine_->text().toLatin1().toStdString();
+    return controls_.commandLine->text().toLatin1().toStdString();
 }

@@ -10,11 +10,10 @@
 #include "terminal/DataDisplay.h"
 
 #include <QAction>
-#include <QMenuBar>
 
 void MainDialog::ConnectConsole()
 {
-    console_->SetSink(
+    controls_.console->SetSink(
         [this](const char* bytes, std::size_t size) { SendConsoleBytes(bytes, size); });
 }
 
@@ -26,19 +25,19 @@ void MainDialog::ConnectViewMenu()
     });
     ConnectCommand(ID_VIEW_BACKSPACE_DEL, [this](bool checked) {
         options_.consoleBackspace = checked ? BackspaceCode::Del : BackspaceCode::Bs;
-        console_->SetBackspace(options_.consoleBackspace);
+        controls_.console->SetBackspace(options_.consoleBackspace);
     });
 }
 
 void MainDialog::ShowConsole(bool on)
 {
-    console_->SetBackspace(options_.consoleBackspace);
-    menuBar_->findChild<QAction*>(ObjectName(ID_VIEW_CONSOLE))->setChecked(on);
-    menuBar_->findChild<QAction*>(ObjectName(ID_VIEW_BACKSPACE_DEL))
+    controls_.console->SetBackspace(options_.consoleBackspace);
+    controls_.FindAction(ID_VIEW_CONSOLE)->setChecked(on);
+    controls_.FindAction(ID_VIEW_BACKSPACE_DEL)
         ->setChecked(options_.consoleBackspace == BackspaceCode::Del);
-    display_->SetConsole(on ? console_ : nullptr);
-    QWidget* shown = on ? static_cast<QWidget*>(console_) : dataView_;
-    QWidget* hidden = on ? static_cast<QWidget*>(dataView_) : console_;
+    display_->SetConsole(on ? controls_.console : nullptr);
+    QWidget* shown = on ? static_cast<QWidget*>(controls_.console) : controls_.dataView;
+    QWidget* hidden = on ? static_cast<QWidget*>(controls_.dataView) : controls_.console;
     const bool hadFocus = hidden->hasFocus();
     hidden->hide();
     shown->show();

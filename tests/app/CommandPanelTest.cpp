@@ -64,7 +64,7 @@ protected:
         QObject::connect(&panel, &CommandPanel::commandFileShown,
             [this](const std::string& path) { shownFiles.push_back(path); });
         QObject::connect(
-            &panel, &CommandPanel::lineSettingsLoaded, [this] { ++lineSettingsLoads; });
+            &panel, &CommandPanel::lineSettingsLoaded, [this](int32_t) { ++lineSettingsLoads; });
     }
     QStringList Lines() const
     {
@@ -77,13 +77,12 @@ protected:
     FakeCommandFilePort port;
     CommandDocument document {port};
     TerminalOptions options;
-    int32_t handshaking = 0;
     RecordingHost host {document};
     TransmitEngine transmit {host, options};
     QWidget window;
     QListWidget* list = new QListWidget(&window);
     CommandPanel panel {
-        document, options, handshaking, transmit, *list, window, [] { return false; }};
+        document, options, [] { return 0; }, transmit, *list, window, [] { return false; }};
     std::vector<std::string> shownFiles;
     int lineSettingsLoads = 0;
 };
