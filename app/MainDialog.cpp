@@ -9,6 +9,7 @@
 #include "controls/Help.h"
 #include "controls/MessageBox.h"
 #include "controls/TerminationSignal.h"
+#include "controls/WindowGeometry.h"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/PortSelectDialog.h"
 #include "dialogs/PortSettingsSheet.h"
@@ -194,6 +195,7 @@ void MainDialog::Initialize()
     settingsReadError_
         = LoadSettings(files_.settingsFile, stored, options_, &readError) ? 0 : readError;
     ReportUnreadableSettings();
+    RestoreWindowPlacement(*this, stored.window);
     document_.Set().filePath = stored.file;
     LoadPortEntries(stored.ports);
     controls_.FindAction(ID_OPTIONS_RECONNECT)->setChecked(options_.reconnect);
@@ -228,8 +230,9 @@ void MainDialog::SaveAllSettings()
         return;
     int error = 0;
     if (!SaveSettings(files_.settingsFile,
-            StoredSettings {session_.Name(), document_.FilePath(), PortEntries()}, options_,
-            &error)) {
+            StoredSettings {
+                session_.Name(), document_.FilePath(), PortEntries(), WindowPlacementOf(*this)},
+            options_, &error)) {
         // The file keeps what it held. The window may be closing, so standard error is the one
         // place this can be said.
         const std::string text = "The settings could not be saved to " + files_.settingsFile + " ("

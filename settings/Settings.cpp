@@ -91,6 +91,19 @@ bool LoadSettings(
     else
         options.consoleBackspace = defaults.consoleBackspace;
 
+    WindowPlacement window;
+    window.width = ini.ReadInt(kOptionsSection, kWindowWidth, 0);
+    window.height = ini.ReadInt(kOptionsSection, kWindowHeight, 0);
+    const auto inRange = [](int32_t extent) { return extent >= 1 && extent <= kMaxWindowExtent; };
+    if (inRange(window.width) && inRange(window.height)) {
+        window.x = ini.ReadInt(kOptionsSection, kWindowX, 0);
+        window.y = ini.ReadInt(kOptionsSection, kWindowY, 0);
+        window.maximized = ini.ReadInt(kOptionsSection, kWindowMaximized, 0) != 0;
+        stored.window = window;
+    } else {
+        stored.window = WindowPlacement();
+    }
+
     stored.ports.clear();
     for (auto& entry : ini.ReadSection(kPortsSection)) {
         const auto number = PortNumberOf(entry.first);
@@ -124,6 +137,13 @@ bool SaveSettings(const std::string& path, const StoredSettings& stored,
     ini.WriteInt(kOptionsSection, kReconnect, options.reconnect);
     ini.WriteInt(kOptionsSection, kConsole, options.console);
     ini.WriteInt(kOptionsSection, kConsoleBackspace, BackspaceByte(options.consoleBackspace));
+    if (stored.window.width > 0) {
+        ini.WriteInt(kOptionsSection, kWindowX, stored.window.x);
+        ini.WriteInt(kOptionsSection, kWindowY, stored.window.y);
+        ini.WriteInt(kOptionsSection, kWindowWidth, stored.window.width);
+        ini.WriteInt(kOptionsSection, kWindowHeight, stored.window.height);
+        ini.WriteInt(kOptionsSection, kWindowMaximized, stored.window.maximized);
+    }
 
     // A device name that cannot be stored on one line leaves the map as the file had it. Keys
     // that name no port of the map (other numbers, other names) are someone else's: they stay.

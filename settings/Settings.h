@@ -27,6 +27,11 @@ constexpr char kTypeAsText[] = "TypeAsText";
 constexpr char kReconnect[] = "Reconnect";
 constexpr char kConsole[] = "Console";
 constexpr char kConsoleBackspace[] = "ConsoleBackspace";
+constexpr char kWindowX[] = "WindowX";
+constexpr char kWindowY[] = "WindowY";
+constexpr char kWindowWidth[] = "WindowWidth";
+constexpr char kWindowHeight[] = "WindowHeight";
+constexpr char kWindowMaximized[] = "WindowMaximized";
 
 constexpr char kPortsSection[] = "Ports";
 constexpr char kPortPrefix[] = "COM";
@@ -41,16 +46,30 @@ constexpr uint32_t kMinTxTimeoutMs = 500;
 // Upload block sizes the upload accepts, bytes.
 constexpr uint32_t kMinTxBlockSize = 1;
 constexpr uint32_t kMaxTxBlockSize = 4096;
+// Largest window width or height taken from the settings file, pixels.
+constexpr int32_t kMaxWindowExtent = 32767;
 // COM numbers the device map holds (COM1 to COM20).
 constexpr unsigned kMaxPortNumber = 20;
 
 // What the settings file holds for the main window: the port opened at start, the command file
 // loaded, and the device map of section "Ports" (COM number -> device, "COM3=/dev/ttyUSB0").
+// Where the main window was at its last close, in screen pixels (its area without the frame);
+// a width of 0 means none is stored.
+struct WindowPlacement
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool maximized = false;
+};
+
 struct StoredSettings
 {
     std::string port;
     std::string file; // empty: no command file
     std::map<unsigned, std::string> ports;
+    WindowPlacement window; // in section "Options"
 };
 
 // Reads the settings file at path once: section "Config" into stored and options, section
@@ -64,7 +83,8 @@ struct StoredSettings
 // options that are not stored keep their values. Section "Options" gives typeAsText,
 // reconnect and console (any nonzero value is on) and consoleBackspace (8 or 127, anything else
 // the default, 127). Rules of "Ports": keys other than COM1 to COM20 (any case) and empty
-// devices are skipped; for a number given twice the first wins.
+// devices are skipped; for a number given twice the first wins. The window's placement is
+// taken only with a width and height of 1 to kMaxWindowExtent.
 bool LoadSettings(const std::string& path, StoredSettings& stored, TerminalOptions& options,
     int* error = nullptr);
 

@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -166,6 +167,37 @@ TEST_F(MainDialogTest, LayoutFollowsTheClientSizeAndTheWindowKeepsItsMinimum)
     window.resize(100, 100);
     EXPECT_GE(window.width(), 450);
     EXPECT_GE(window.height(), 400);
+}
+
+// The window comes back where it was closed, kept on the screen; its size goes to the settings
+// file at close.
+TEST_F(MainDialogTest, WindowComesBackWhereItWasAndOnTheScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct
+    {
+        const char* stored;
+        QRect expected;
+    } cases[] = {
+        {"WindowX=30\nWindowY=40\nWindowWidth=620\nWindowHeight=470\n", QRect(30, 40, 620, 470)},
+        {"WindowX=9000\nWindowY=-9000\nWindowWidth=620\nWindowHeight=470\n",
+            QRect(QPoint(), QSize(620, 470)).translated(screen.center() - QPoint(310, 235))},
+    };
+    for (const auto& c : cases) {
+        WriteFileBytes(files.settingsFile, std::string("[Options]\n") + c.stored);
+        MainDialog& window = Open();
+        EXPECT_EQ(window.geometry().size(), c.expected.size()) << c.stored;
+        EXPECT_LE((window.geometry().center() - c.expected.center()).manhattanLength(), 2)
+            << c.stored;
+        window.close();
+    }
+
+    MainDialog& window = Open();
+    window.resize(700, 480);
+    window.close();
+    const std::string ini = ReadFileBytes(files.settingsFile);
+    for (const char* line : {"WindowWidth=700", "WindowHeight=480", "WindowMaximized=0"})
+        EXPECT_NE(ini.find(line), std::string::npos) << line << " in\n" << ini;
 }
 
 TEST_F(MainDialogTest, EnterAndEscapeNeverCloseTheWindow)

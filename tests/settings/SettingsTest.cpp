@@ -179,6 +179,32 @@ TEST(Settings, ConsoleOptionsRules)
     }
 }
 
+// The window's placement comes back as saved; one with a size out of range is not taken.
+TEST(Settings, WindowPlacementRoundTripAndRange)
+{
+    TempDir dir;
+    const auto path = dir.File("ravelin.INI");
+    Loaded saved;
+    saved.stored.window = {-20, 35, 900, 640, true};
+    ASSERT_TRUE(SaveSettings(path, saved.stored, saved.options));
+    Loaded loaded;
+    LoadSettings(path, loaded.stored, loaded.options);
+    EXPECT_EQ(loaded.stored.window.x, -20);
+    EXPECT_EQ(loaded.stored.window.y, 35);
+    EXPECT_EQ(loaded.stored.window.width, 900);
+    EXPECT_EQ(loaded.stored.window.height, 640);
+    EXPECT_TRUE(loaded.stored.window.maximized);
+
+    for (const char* size :
+        {"WindowWidth=0\nWindowHeight=500\n", "WindowWidth=800\nWindowHeight=-1\n",
+            "WindowWidth=40000\nWindowHeight=500\n", "WindowHeight=500\n"}) {
+        WriteFileBytes(path, std::string("[Options]\nWindowX=5\nWindowY=5\n") + size);
+        LoadSettings(path, loaded.stored, loaded.options);
+        EXPECT_EQ(loaded.stored.window.width, 0) << size;
+        EXPECT_EQ(loaded.stored.window.x, 0) << size;
+    }
+}
+
 TEST(Settings, TextThatWouldBreakTheFileIsSavedEmpty)
 {
     TempDir dir;
