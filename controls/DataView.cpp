@@ -21,6 +21,11 @@
 
 namespace {
 
+bool IsUtf8Continuation(char byte)
+{
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
 QColor ColorFromColorRef(COLORREF color)
 {
     return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
@@ -164,8 +169,25 @@ void DataView::Append(const char* text, const CHARFORMAT& format)
         if (lineBreak == nullptr || lineBreak < at) {
             lineBreak = at + std::strcspn(at, "\r\n");
         }
-        const char* const runEnd = std::min(lineBreak, limit);
-        queuedText_.append(QLatin1String(at, runEnd - at));
+        const char* runEnd = std::min(lineBreak, limit);
+        if (utf8_) {
+            // A character is never cut: the run ends before a sequence that the room would split,
+            // and the sequence starts the next line (on a line of its own, bytes that are no
+            // sequence are cut where the room ends).
+            const char* const room = runEnd;
+            while (runEnd != end && runEnd > at && IsUtf8Continuation(*runEnd))
+                --runEnd;
+            if (runEnd == at) {
+                if (lastLineLength_ > 0) {
+                    lastLineLength_ = kMaxLineLength;
+                    continue;
+                }
+                runEnd = room;
+            }
+            queuedText_.append(QString::fromUtf8(at, runEnd - at));
+        } else {
+            queuedText_.append(QLatin1String(at, runEnd - at));
+        }
         lastLineLength_ += static_cast<int>(runEnd - at);
         at = runEnd;
     }
@@ -392,7 +414,7 @@ std::string DataView::LineText(int index)
     if (!block.isValid()) {
         return {};
     }
-    return block.text().toLatin1().toStdString();
+    return (utf8_ ? block.text().toUtf8() : block.text().toLatin1()).toStdString();
 }
 
 void DataView::SetText(const char* text)

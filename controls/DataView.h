@@ -44,10 +44,12 @@ constexpr std::uint32_t CFE_AUTOCOLOR = 0x40000000;
 // Appended runs (text + format) wait in a short queue and reach the document together, in one
 // edit block, on the next turn of the event loop or before any read through this class, so a
 // reception loop of many chunks costs one document change and one paint. Texts are 8-bit: each
-// byte is one character (Latin-1). A line feed, a carriage return, or both in this order end a
-// line; a line never grows beyond kMaxLineLength characters (a longer one continues on the next
-// line), and the view keeps at most kMaxLines lines and about kMaxCharacters characters, dropping
-// the oldest lines first. The capture file, not the view, is the lossless record.
+// byte is one character (Latin-1), or, with SetUtf8, UTF-8 (whole sequences only, as Utf8Text
+// leaves them; a run cut at the line's room ends before a sequence). A line feed, a carriage
+// return, or both in this order end a line; a line never grows beyond kMaxLineLength characters (a
+// longer one continues on the next line), and the view keeps at most kMaxLines lines and about
+// kMaxCharacters characters, dropping the oldest lines first. The capture file, not the view, is
+// the lossless record.
 class DataView : public QPlainTextEdit
 {
     Q_OBJECT
@@ -88,6 +90,8 @@ public:
     // The characters of line index (from 0) without its line break; empty for an index out of
     // range.
     std::string LineText(int index);
+    // Whether appended and read texts are UTF-8 rather than Latin-1; text already shown stays.
+    void SetUtf8(bool on) { utf8_ = on; }
     // Replaces the whole text; SetText("") empties the view.
     void SetText(const char* text);
     // Moves queued appends into the document now. Reads through this class do it themselves;
@@ -157,6 +161,7 @@ private:
     // The last character appended was a carriage return, so a line feed right after it belongs
     // to the same line break, whichever append brings it.
     bool endsWithCarriageReturn_ = false;
+    bool utf8_ = false;
     QTimer flushTimer_;
     // The next batch does not go in before this, while appends keep coming.
     std::chrono::steady_clock::time_point nextFlush_ {};

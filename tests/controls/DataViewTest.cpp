@@ -132,6 +132,27 @@ TEST(DataView, LongLinesContinueOnTheNextLine)
         Lines(view), (std::vector<std::string> {std::string(DataView::kMaxLineLength, 'x'), "y"}));
 }
 
+// With UTF-8 on, a character reads back whole, also where a long line continues on the next.
+TEST(DataView, Utf8TextReadsBackWholeAndLongLinesBreakBetweenCharacters)
+{
+    DataView view;
+    view.SetUtf8(true);
+    view.AppendText("gr\xC3\xBC\xC3\x9F"
+                    "e \xE2\x82\xAC\n");
+    view.AppendText(std::string(DataView::kMaxLineLength - 1, 'x').c_str());
+    view.AppendText("\xE2\x82\xAC!");
+    EXPECT_EQ(Lines(view),
+        (std::vector<std::string> {"gr\xC3\xBC\xC3\x9F"
+                                   "e \xE2\x82\xAC",
+            std::string(DataView::kMaxLineLength - 1, 'x'), "\xE2\x82\xAC!"}));
+    EXPECT_EQ(view.document()->toPlainText().count(QChar(0x20AC)), 2);
+
+    // Bytes that are no sequence at the start of a line are cut where the room ends.
+    view.SetText("");
+    view.AppendText(std::string(DataView::kMaxLineLength + 5, '\x80').c_str());
+    EXPECT_EQ(view.LineCount(), 2);
+}
+
 TEST(DataView, FormatsApplyToTheirOwnRunOnly)
 {
     DataView view;
