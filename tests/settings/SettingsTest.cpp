@@ -124,7 +124,7 @@ TEST(Settings, RoundTripKeepsOtherSections)
     TempDir dir;
     const auto path = dir.File("ravelin.INI");
     WriteFileBytes(path, "[Ports]\nCOM3=/dev/ttyUSB0\n[Config]\nPORT=COM3\nEXTRA=keep\n");
-    StoredSettings stored {"/dev/pts/4", "/home/ana/modem.tcf", {{3, "/dev/ttyUSB0"}}};
+    StoredSettings stored {"/dev/pts/4", "/home/ana/modem.tcf", {{3, "/dev/ttyUSB0"}}, {}};
     TerminalOptions options;
     options.showCommandData = 1;
     options.showCommandNumbers = 0;
@@ -209,7 +209,7 @@ TEST(Settings, TextThatWouldBreakTheFileIsSavedEmpty)
 {
     TempDir dir;
     const auto path = dir.File("ravelin.INI");
-    ASSERT_TRUE(SaveSettings(path, {"COM2", "/tmp/a\nPORT=/dev/evil", {}}, TerminalOptions {}));
+    ASSERT_TRUE(SaveSettings(path, {"COM2", "/tmp/a\nPORT=/dev/evil", {}, {}}, TerminalOptions {}));
     StoredSettings stored;
     TerminalOptions options;
     LoadSettings(path, stored, options);
