@@ -20,14 +20,14 @@
 #include "serial/DeviceDescription.h"
 #include "serial/DeviceMap.h"
 #include "serial/DeviceWatcher.h"
+#include "session/DataDisplay.h"
+#include "session/FileUpload.h"
+#include "session/KeyTranslation.h"
 #include "settings/Paths.h"
 #include "settings/ProgramPaths.h"
 #include "settings/SafeFile.h"
 #include "settings/Settings.h"
 #include "settings/TerminalOptions.h"
-#include "terminal/DataDisplay.h"
-#include "terminal/FileUpload.h"
-#include "terminal/KeyTranslation.h"
 
 #include <QAbstractButton>
 #include <QApplication>

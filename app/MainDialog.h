@@ -5,10 +5,10 @@
 #include "serial/ComPort.h"
 #include "serial/PostTarget.h"
 #include "serial/SerialWnd.h"
+#include "session/Capture.h"
+#include "session/ReceivePath.h"
+#include "session/TransmitEngine.h"
 #include "settings/Settings.h"
-#include "terminal/Capture.h"
-#include "terminal/ReceivePath.h"
-#include "terminal/TransmitEngine.h"
 
 #include <QDialog>
 

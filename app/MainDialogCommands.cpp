@@ -6,9 +6,9 @@
 #include "controls/TerminationSignal.h"
 #include "dialogs/EditCommandDialog.h"
 #include "resources/Ids.h"
+#include "session/DataDisplay.h"
 #include "settings/Paths.h"
 #include "settings/TerminalOptions.h"
-#include "terminal/DataDisplay.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

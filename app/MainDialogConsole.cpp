@@ -6,8 +6,8 @@
 #include "controls/ConsoleView.h"
 #include "controls/DataView.h"
 #include "resources/Ids.h"
+#include "session/DataDisplay.h"
 #include "settings/TerminalOptions.h"
-#include "terminal/DataDisplay.h"
 
 #include <QAction>
 #include <QMenuBar>

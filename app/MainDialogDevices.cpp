@@ -9,9 +9,9 @@
 #include "serial/DeviceMap.h"
 #include "serial/DeviceWatcher.h"
 #include "serial/OpenFailureReason.h"
+#include "session/DataDisplay.h"
 #include "settings/Settings.h"
 #include "settings/TerminalOptions.h"
-#include "terminal/DataDisplay.h"
 
 #include <QTimer>
 

@@ -6,7 +6,7 @@
 //
 // The program has three keyboard translations, because its views send three different things
 // for a key: this fixed table (the data view's keyboard rule, the same byte whatever the
-// keyboard layout), terminal/KeyTranslation (Type As Text: what the keyboard types) and
+// keyboard layout), session/KeyTranslation (Type As Text: what the keyboard types) and
 // controls/ConsoleKeys (the console: a terminal's keys, escape sequences included). Each table
 // lives in one of them; the Ctrl codes that the last two share live in controls/ControlCodes.
 

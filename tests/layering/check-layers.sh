@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the include rule of the folders, lowest layer first:
 #   settings, commands, serial  (ravelin_core: no window code)
-#   resources, console, controls, dialogs, terminal, app  (ravelin_gui)
+#   resources, console, controls, dialogs, session, app  (ravelin_gui)
 # A folder includes only folders below it or beside it in ravelin_core; nothing but tests and
 # benchmarks includes app/.
 # Usage: check-layers.sh <source root>
@@ -20,16 +20,16 @@ forbid() {
     fi
 }
 
-gui='"(resources|console|controls|dialogs|terminal|app)/|<Q'
+gui='"(resources|console|controls|dialogs|session|app)/|<Q'
 for core in settings commands serial; do
     forbid "$core" "$gui" "window code"
 done
 forbid settings '"(commands|serial)/' "the command or port layer"
-forbid resources '"(controls|dialogs|terminal|app)/' "a higher layer"
-forbid console '"(controls|dialogs|terminal|app)/' "a higher layer"
-forbid controls '"(dialogs|terminal|app)/' "a higher layer"
-forbid dialogs '"(terminal|app)/' "a higher layer"
-forbid terminal '"app/' "the application"
+forbid resources '"(controls|dialogs|session|app)/' "a higher layer"
+forbid console '"(controls|dialogs|session|app)/' "a higher layer"
+forbid controls '"(dialogs|session|app)/' "a higher layer"
+forbid dialogs '"(session|app)/' "a higher layer"
+forbid session '"app/' "the application"
 
 if [ "$status" -eq 0 ]; then
     echo "every folder includes only the layers below it"

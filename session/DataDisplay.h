@@ -2,7 +2,7 @@
 
 #include "controls/ConsoleView.h"
 #include "controls/DataView.h"
-#include "terminal/ElapsedTime.h"
+#include "session/ElapsedTime.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "terminal/DataDisplay.h"
+#include "session/DataDisplay.h"
 
 #include "serial/SystemErrorText.h"
 #include "settings/TerminalOptions.h"

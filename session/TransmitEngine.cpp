@@ -1,12 +1,12 @@
-#include "terminal/TransmitEngine.h"
+#include "session/TransmitEngine.h"
 
 #include "commands/CommandFile.h"
 #include "controls/EventPump.h"
 #include "controls/MessageBox.h"
 #include "controls/TerminationSignal.h"
+#include "session/DataDisplay.h"
+#include "session/TransferDelay.h"
 #include "settings/TerminalOptions.h"
-#include "terminal/DataDisplay.h"
-#include "terminal/TransferDelay.h"
 
 #include <QCoreApplication>
 

@@ -1,11 +1,11 @@
-#include "terminal/ReceivePath.h"
+#include "session/ReceivePath.h"
 
 #include "commands/Codec.h"
 #include "serial/ComPort.h"
 #include "serial/PostTarget.h"
+#include "session/Capture.h"
+#include "session/DataDisplay.h"
 #include "settings/TerminalOptions.h"
-#include "terminal/Capture.h"
-#include "terminal/DataDisplay.h"
 
 #include <algorithm>
 #include <array>

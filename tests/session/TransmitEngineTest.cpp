@@ -1,11 +1,11 @@
-#include "terminal/TransmitEngine.h"
+#include "session/TransmitEngine.h"
 
 #include "commands/CommandFile.h"
 #include "controls/TerminationSignal.h"
 #include "serial/ComPort.h"
 #include "serial/platform/VirtualDevice.h"
+#include "session/DataDisplay.h"
 #include "settings/TerminalOptions.h"
-#include "terminal/DataDisplay.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/Pty.h"
 #include "tests/support/WaitLimit.h"

@@ -1,4 +1,4 @@
-#include "terminal/KeyTranslation.h"
+#include "session/KeyTranslation.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "commands/Codec.h"
 #include "controls/DataView.h"
-#include "terminal/TransferDelay.h"
+#include "session/TransferDelay.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "terminal/ElapsedTime.h"
+#include "session/ElapsedTime.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "terminal/TransferDelay.h"
+#include "session/TransferDelay.h"
 
 #include "controls/TerminationSignal.h"
 

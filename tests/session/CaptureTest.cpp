@@ -1,4 +1,4 @@
-#include "terminal/Capture.h"
+#include "session/Capture.h"
 
 #include "settings/SafeFile.h"
 #include "tests/support/FileSizeLimit.h"

@@ -1,16 +1,16 @@
-#include "terminal/FileUpload.h"
+#include "session/FileUpload.h"
 
 #include "controls/MessageBox.h"
 #include "controls/TerminationSignal.h"
 #include "dialogs/ProgressDialog.h"
 #include "serial/ComPort.h"
+#include "session/DataDisplay.h"
+#include "session/ReceivePath.h"
+#include "session/TransferDelay.h"
 #include "settings/Paths.h"
 #include "settings/SafeFile.h"
 #include "settings/Settings.h"
 #include "settings/TerminalOptions.h"
-#include "terminal/DataDisplay.h"
-#include "terminal/ReceivePath.h"
-#include "terminal/TransferDelay.h"
 
 #include <QFile>
 #include <QFileDialog>
