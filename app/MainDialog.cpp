@@ -323,8 +323,13 @@ MainDialog::MainDialog(MainDialogFiles files, QWidget* parent)
     ConnectWindowCommands();
     ConnectViewMenu();
     display_ = std::make_unique<DataDisplay>(*dataView_, options_);
-    receive_
-        = std::make_unique<ReceivePath>(port_, *display_, capture_, counters_, *this, options_);
+    commandSelection_ = std::make_unique<ListBoxSelection>(*commandList_);
+    transmit_ = std::make_unique<TransmitEngine>(
+        TransmitTarget {transmitPort_, *display_, timing_, counters_, *this, document_.Set(),
+            *commandSelection_, messages_},
+        options_);
+    receive_ = std::make_unique<ReceivePath>(
+        port_, *display_, timing_, capture_, counters_, *this, options_);
     reconnectTimer_ = new QTimer(this);
     reconnectTimer_->setInterval(kReconnectRetryMs);
     connect(reconnectTimer_, &QTimer::timeout, this, &MainDialog::TryReconnect);
@@ -558,6 +563,7 @@ void MainDialog::Initialize()
 void MainDialog::Destroy()
 {
     destroyed_ = true;
+    transmit_->EndRuns();
     reconnectTimer_->stop();
     lost_.reset();
     deviceNotifier_.reset();
@@ -796,7 +802,7 @@ bool MainDialog::HandleKey(QWidget* target, QKeyEvent* event)
             return false;
         event->accept();
         if (event->type() == QEvent::KeyPress && virtualKey != 0) {
-            transmit_.SendTypedChar(
+            transmit_->SendTypedChar(
                 TypedCharacter(virtualKey, event->modifiers() & Qt::ShiftModifier));
         }
         return true;
@@ -830,7 +836,7 @@ bool MainDialog::HandleTextKey(QKeyEvent* event)
         PasteToPort(QGuiApplication::clipboard()->text());
         break;
     default:
-        transmit_.SendTypedText(key.bytes);
+        transmit_->SendTypedText(key.bytes);
         break;
     }
     return true;
@@ -838,7 +844,7 @@ bool MainDialog::HandleTextKey(QKeyEvent* event)
 
 void MainDialog::PasteToPort(const QString& text)
 {
-    transmit_.SendTypedText(PasteBytes(text));
+    transmit_->SendTypedText(PasteBytes(text));
 }
 
 void MainDialog::keyPressEvent(QKeyEvent* event)
@@ -872,7 +878,7 @@ void MainDialog::OnStopRun()
 {
     ReadControls();
     stop_->setText(paused_ ? QStringLiteral("Run") : QStringLiteral("Stop"));
-    display_->Timing().Reset();
+    timing_.Reset();
 }
 
 void MainDialog::OnLineModeClicked()
@@ -958,7 +964,7 @@ void MainDialog::OnClear()
     else
         dataView_->SetText("");
     counters_ = ByteCounters();
-    display_->Timing().Reset();
+    timing_.Reset();
 }
 
 void MainDialog::OnPortSelect()
@@ -1038,7 +1044,7 @@ void MainDialog::OnUploadFile()
 {
     if (const std::optional<std::string> path = ChooseUploadFile(this))
         UploadFile(*path,
-            {port_, *display_, counters_, *this, this, document_.Set().charDelay,
+            {port_, *display_, timing_, counters_, *this, this, document_.Set().charDelay,
                 document_.Set().blockDelay, options_});
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "app/CommandFilePortAdapter.h"
+#include "app/ListBoxSelection.h"
 #include "commands/CommandDocument.h"
+#include "controls/MessageBox.h"
 #include "serial/ComPort.h"
 #include "serial/PostTarget.h"
 #include "serial/SerialWnd.h"
 #include "session/Capture.h"
+#include "session/ElapsedTime.h"
 #include "session/ReceivePath.h"
 #include "session/TransmitEngine.h"
 #include "settings/Settings.h"
@@ -51,7 +54,7 @@ MainDialogFiles DefaultMainDialogFiles();
 // into this window's event queue, and runs the receive path on them. Its initialisation step
 // (settings, port, command file) runs when it is first shown, its destroy step (settings
 // written, port closed) when it closes.
-class MainDialog : public QDialog, public PostTarget, public ReceiveWindow, public TransmitHost
+class MainDialog : public QDialog, public PostTarget, public ReceiveWindow
 {
     Q_OBJECT
 
@@ -89,7 +92,7 @@ public:
 
     // What the transmit path and the dialogs work on.
     CSerialWnd& Port() { return port_; }
-    CommandSet& Commands() override { return document_.Set(); }
+    CommandSet& Commands() { return document_.Set(); }
     DataDisplay& Display() { return *display_; }
     ByteCounters& Counters() { return counters_; }
     // The view and transfer options this window works with (loaded from and saved to the
@@ -99,23 +102,12 @@ public:
     int32_t Handshaking() const { return handshaking_; }
     const std::string& PortName() const { return portName_; }
     // 0: the command line is in the hex form, 1: it is text.
-    int CommandLineMode() const override { return commandLineMode_; }
-    bool IsClosed() const override { return destroyed_; }
+    int CommandLineMode() const { return commandLineMode_; }
     // Fills the command list box from the commands, one line per command; no line is selected.
     void RebuildCommandList();
 
-    // The window as the transmit engine reaches it (MainDialogCommands.cpp).
-    uint32_t WriteByte(uint8_t byte, uint32_t timeoutMs) override;
-    void SendBreak() override;
-    void AppendText(const char* text, COLORREF color) override;
-    void AppendLineFeed() override;
-    void ReportPortError(uint32_t code) override;
-    void Transmitted(std::chrono::steady_clock::time_point start) override;
-    void CountTransmitted(uint32_t bytes) override;
-    int CommandListLines() const override;
-    int SelectedCommand() const override;
-    void SelectCommand(int index) override;
-    std::string CommandLineText() const override;
+    // The selected line of the command list box, -1 for none.
+    int SelectedCommand() const { return commandSelection_->Selected(); }
 
 protected:
     bool event(QEvent* event) override;
@@ -251,7 +243,10 @@ private:
     ByteCounters counters_;
     TerminalOptions options_;
     int32_t handshaking_ = 0; // not stored in the settings file
-    TransmitEngine transmit_ {*this, options_};
+    ComTransmitPort transmitPort_ {port_};
+    // The reference of the data view's elapsed-time stamps.
+    ElapsedTime timing_;
+    MessageBoxSink messages_;
     // Line states bound to the check boxes DTR, DSR, CTS, RTS, the Stop button, CD and RI.
     int32_t dtr_ = 0;
     int32_t dsr_ = 0;
@@ -301,6 +296,8 @@ private:
     QLabel* baudLabel_ = nullptr;
 
     std::unique_ptr<DataDisplay> display_;
+    std::unique_ptr<ListBoxSelection> commandSelection_;
+    std::unique_ptr<TransmitEngine> transmit_;
     std::unique_ptr<ReceivePath> receive_;
     std::unique_ptr<DeviceWatcher> deviceWatcher_;
     std::unique_ptr<QSocketNotifier> deviceNotifier_;

@@ -1,5 +1,5 @@
 // The main window's command side: the command list box, the command editing commands, the
-// command files, and the window as the transmit engine sees it.
+// command files, and the sends of commands.
 #include "app/MainDialog.h"
 
 #include "controls/MessageBox.h"
@@ -23,17 +23,6 @@ namespace {
 // "*", not "*.*": here a file name need not hold a dot, and "All Files" must show those too.
 const QStringList kCommandFileFilters
     = {QStringLiteral("Terminal Command files (*.tcf)"), QStringLiteral("All Files (*)")};
-
-class MessageBoxSink : public MessageSink
-{
-public:
-    // The loader's texts quote bytes of the file, which read as Latin-1 like every text here.
-    void ShowMessage(const std::string& text) override
-    {
-        ShowMessageWithDetails(
-            QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())), QString());
-    }
-};
 
 // A file dialog over command files, starting at the current command file.
 void PrepareCommandFileDialog(QFileDialog& chooser, const std::string& path)
@@ -59,15 +48,19 @@ void MainDialog::ConnectCommands()
         {ID_COMMAND_EDIT, [this](bool) { OnEdit(); }},
         {ID_COMMAND_DELETE, [this](bool) { OnDelete(); }},
         {ID_COMMAND_TERMINATOR, [this](bool) { OnTerminator(); }},
-        {ID_COMMAND_SEND, [this](bool) { transmit_.SendCommand(); }},
-        {ID_COMMAND_SEND_ALL, [this](bool) { transmit_.SendAll(); }},
-        {ID_DATA_BREAK, [this](bool) { transmit_.SendBreak(); }},
-        {IDC_SEND_LINE, [this](bool) { transmit_.SendCommandLine(); }},
+        {ID_COMMAND_SEND, [this](bool) { transmit_->SendCommand(); }},
+        {ID_COMMAND_SEND_ALL, [this](bool) { transmit_->SendAll(); }},
+        {ID_DATA_BREAK, [this](bool) { transmit_->SendBreak(); }},
+        {IDC_SEND_LINE,
+            [this](bool) {
+                transmit_->SendCommandLine(
+                    commandLine_->text().toLatin1().toStdString(), commandLineMode_);
+            }},
     };
     for (const auto& [id, handler] : handlers)
         ConnectCommand(id, handler);
     connect(
-        commandList_, &QListWidget::itemDoubleClicked, this, [this] { transmit_.SendCommand(); });
+        commandList_, &QListWidget::itemDoubleClicked, this, [this] { transmit_->SendCommand(); });
 }
 
 void MainDialog::AddCommandLine(int index)
@@ -259,62 +252,5 @@ bool MainDialog::SendHotKey(int virtualKey)
         number = virtualKey - '0';
     else if (virtualKey >= 'A' && virtualKey <= 'D')
         number = virtualKey - 'A' + 10;
-    return number != 0 && transmit_.SendCommandByNumber(number);
-}
-
-uint32_t MainDialog::WriteByte(uint8_t byte, uint32_t timeoutMs)
-{
-    port_.Write(&byte, 1, nullptr, nullptr, timeoutMs);
-    return port_.LastError();
-}
-
-void MainDialog::SendBreak()
-{
-    port_.SendBreak();
-}
-
-void MainDialog::AppendText(const char* text, COLORREF color)
-{
-    display_->Append(text, color);
-}
-
-void MainDialog::AppendLineFeed()
-{
-    display_->AppendLineFeed();
-}
-
-void MainDialog::ReportPortError(uint32_t code)
-{
-    display_->ReportPortError(code, port_.GetErrorText(code));
-}
-
-void MainDialog::Transmitted(std::chrono::steady_clock::time_point start)
-{
-    display_->Timing().Transmitted(start);
-}
-
-void MainDialog::CountTransmitted(uint32_t bytes)
-{
-    counters_.tx += bytes;
-}
-
-int MainDialog::CommandListLines() const
-{
-    return commandList_->count();
-}
-
-int MainDialog::SelectedCommand() const
-{
-    const QList<QListWidgetItem*> selected = commandList_->selectedItems();
-    return selected.isEmpty() ? -1 : commandList_->row(selected.front());
-}
-
-void MainDialog::SelectCommand(int index)
-{
-    commandList_->setCurrentRow(index);
-}
-
-std::string MainDialog::CommandLineText() const
-{
-    return commandLine_->text().toLatin1().toStdString();
+    return number != 0 && transmit_->SendCommandByNumber(number);
 }

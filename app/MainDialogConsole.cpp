@@ -49,6 +49,6 @@ void MainDialog::ShowConsole(bool on)
 void MainDialog::SendConsoleBytes(const char* bytes, std::size_t size)
 {
     // Sent as typed text; its echo into the data view is left out while the console is shown.
-    transmit_.SendTypedText(std::string_view(bytes, size));
+    transmit_->SendTypedText(std::string_view(bytes, size));
     ShowCounters();
 }

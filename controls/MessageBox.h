@@ -1,5 +1,7 @@
 #pragma once
 
+#include "commands/MessageSink.h"
+
 #include <QString>
 
 class QWidget;
@@ -34,3 +36,11 @@ public:
 
 // Installs presenter (not owned) in place of real message boxes; nullptr restores them.
 void SetMessagePresenter(MessagePresenter* presenter);
+
+// The message sink of the command file's loader and the session's engines: each message as a
+// plain message box.
+class MessageBoxSink : public MessageSink
+{
+public:
+    void ShowMessage(const std::string& text) override;
+};

@@ -1,10 +1,6 @@
 #include "session/DataDisplay.h"
 
-#include "serial/SystemErrorText.h"
 #include "settings/TerminalOptions.h"
-
-#include <array>
-#include <cstdio>
 
 DataDisplay::DataDisplay(DataView& view, const TerminalOptions& options)
     : view_(view)
@@ -41,15 +37,14 @@ void DataDisplay::AppendStatus(const char* text)
     Append(text, kStatusColor);
 }
 
-void DataDisplay::ReportPortError(uint32_t code, const char* portErrorText)
+void DataDisplay::FeedTerminal(const char* bytes, std::size_t size)
 {
-    std::array<char, 1024> line {};
-    const std::string systemText = SystemErrorText(code);
-    if (!systemText.empty()) {
-        std::snprintf(
-            line.data(), line.size(), "Serial port error %u: %s", code, systemText.c_str());
-    } else {
-        std::snprintf(line.data(), line.size(), "Serial port error %u %s!\n", code, portErrorText);
-    }
-    AppendStatus(line.data());
+    if (console_ && !paused_)
+        console_->Feed(bytes, size);
+}
+
+void DataDisplay::ReceptionEnded()
+{
+    // The port is drained: whatever the view kept back while the data came fast shows now.
+    view_.FlushSoon();
 }

@@ -4,8 +4,9 @@
 #include "controls/TerminationSignal.h"
 #include "dialogs/ProgressDialog.h"
 #include "serial/ComPort.h"
-#include "session/DataDisplay.h"
-#include "session/ReceivePath.h"
+#include "session/ByteCounters.h"
+#include "session/DisplaySink.h"
+#include "session/ElapsedTime.h"
 #include "session/TransferDelay.h"
 #include "settings/Paths.h"
 #include "settings/SafeFile.h"
@@ -74,7 +75,7 @@ void UploadFile(const std::string& path, const UploadTarget& target)
     const uint32_t blockSize = target.charDelay != 0 ? 1 : progressStep;
     std::array<uint8_t, kMaxTxBlockSize> block {};
 
-    target.display.Timing().Reset();
+    target.timing.Reset();
     Clock::time_point mark = Clock::now();
     uint32_t markPosition = 0;
     uint32_t position = 0;
@@ -129,7 +130,7 @@ void UploadFile(const std::string& path, const UploadTarget& target)
     const MeasureDelays measureDelays = options.measureDelays;
     if (measureDelays != MeasureDelays::Off) {
         target.display.AppendLineFeed();
-        target.display.Append(target.display.Timing().Text(measureDelays).c_str(), kTimeStampColor);
+        target.display.Append(target.timing.Text(measureDelays).c_str(), kTimeStampColor);
     }
-    target.window.ShowCounters();
+    target.counterDisplay.ShowCounters();
 }

@@ -5,9 +5,10 @@
 #include <string>
 
 class CComPort;
-class DataDisplay;
+class CounterDisplay;
+class DisplaySink;
+class ElapsedTime;
 class QWidget;
-class ReceiveWindow;
 struct ByteCounters;
 struct TerminalOptions;
 
@@ -15,9 +16,10 @@ struct TerminalOptions;
 struct UploadTarget
 {
     CComPort& port;
-    DataDisplay& display; // the timing reference and the duration stamp
+    DisplaySink& display; // the duration stamp
+    ElapsedTime& timing; // reset at the start: the duration stamp measures from it
     ByteCounters& counters; // the transmitted-byte counter grows with every block
-    ReceiveWindow& window; // ShowCounters once the upload is over
+    CounterDisplay& counterDisplay; // shown once the upload is over
     QWidget* owner; // disabled while the upload runs; may be null
     uint32_t charDelay; // ms after each byte (signed); not 0: the file goes one byte at a time
     uint32_t blockDelay; // ms after each block (signed)

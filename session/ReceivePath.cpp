@@ -4,7 +4,8 @@
 #include "serial/ComPort.h"
 #include "serial/PostTarget.h"
 #include "session/Capture.h"
-#include "session/DataDisplay.h"
+#include "session/DisplaySink.h"
+#include "session/ElapsedTime.h"
 #include "settings/TerminalOptions.h"
 
 #include <algorithm>
@@ -24,10 +25,12 @@ using Clock = std::chrono::steady_clock;
 
 } // namespace
 
-ReceivePath::ReceivePath(CComPort& port, DataDisplay& display, CaptureFile& capture,
-    ByteCounters& counters, ReceiveWindow& window, const TerminalOptions& options)
+ReceivePath::ReceivePath(CComPort& port, DisplaySink& display, ElapsedTime& timing,
+    CaptureFile& capture, ByteCounters& counters, ReceiveWindow& window,
+    const TerminalOptions& options)
     : port_(port)
     , display_(display)
+    , timing_(timing)
     , capture_(capture)
     , counters_(counters)
     , window_(window)
@@ -110,8 +113,7 @@ void ReceivePath::Read(Clock::time_point deadline)
         counters_.rx += count;
         // Stamped with the arrival of the chunk's first byte, however late the window reads it.
         if (options.measureDelays != MeasureDelays::Off)
-            display_.Append(
-                display_.Timing().Text(options.measureDelays, arrival).c_str(), kTimeStampColor);
+            display_.Append(timing_.Text(options.measureDelays, arrival).c_str(), kTimeStampColor);
         if (options.sendEcho) {
             port_.Write(buffer.data(), count, nullptr, nullptr, options.txTimeout);
             counters_.tx += count;
@@ -128,8 +130,7 @@ void ReceivePath::Read(Clock::time_point deadline)
     } while (count == kChunkBytes);
     WriteCaptured();
     receiving_ = false;
-    // The port is drained: whatever the view kept back while the data came fast shows now.
-    display_.View().FlushSoon();
+    display_.ReceptionEnded();
     window_.ShowCounters();
 }
 
@@ -144,10 +145,9 @@ void ReceivePath::Continue()
 
 void ReceivePath::ShowChunk(const char* data, int size)
 {
-    if (ConsoleView* console = display_.Console()) {
+    if (display_.IsTerminal()) {
         // A terminal takes the bytes as they came, without labels, filter or hex form.
-        if (!display_.IsPaused())
-            console->Feed(data, static_cast<std::size_t>(size));
+        display_.FeedTerminal(data, static_cast<std::size_t>(size));
         return;
     }
     const TerminalOptions& options = options_;

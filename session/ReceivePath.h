@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/ByteCounters.h"
+
 #include <QObject>
 
 #include <chrono>
@@ -9,23 +11,15 @@
 
 class CComPort;
 class CaptureFile;
-class DataDisplay;
+class DisplaySink;
+class ElapsedTime;
 struct TerminalOptions;
 
-// Bytes that went over the line since the last Clear, as the counter display shows them.
-struct ByteCounters
-{
-    uint32_t tx = 0;
-    uint32_t rx = 0;
-};
-
-// What the receive handler needs of the main window.
-class ReceiveWindow
+// What the receive handler needs of the main window besides its counter display.
+class ReceiveWindow : public CounterDisplay
 {
 public:
-    virtual ~ReceiveWindow() = default;
     virtual void RefreshModemLines() = 0;
-    virtual void ShowCounters() = 0;
     // A write to the capture file failed and the capture has stopped; the capture file tells
     // why.
     virtual void CaptureStopped() = 0;
@@ -47,8 +41,8 @@ public:
     static constexpr std::chrono::microseconds kVisitBudget {5000};
 
     // Everything given belongs to the caller and must outlive the receive path.
-    ReceivePath(CComPort& port, DataDisplay& display, CaptureFile& capture, ByteCounters& counters,
-        ReceiveWindow& window, const TerminalOptions& options);
+    ReceivePath(CComPort& port, DisplaySink& display, ElapsedTime& timing, CaptureFile& capture,
+        ByteCounters& counters, ReceiveWindow& window, const TerminalOptions& options);
     ~ReceivePath();
 
     // ASCII filter of the Data menu: control bytes shown as ".".
@@ -80,7 +74,8 @@ private:
     void WriteCaptured();
 
     CComPort& port_;
-    DataDisplay& display_;
+    DisplaySink& display_;
+    ElapsedTime& timing_; // the reference of the received chunks' stamps
     CaptureFile& capture_;
     ByteCounters& counters_;
     ReceiveWindow& window_;

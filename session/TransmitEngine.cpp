@@ -2,13 +2,13 @@
 
 #include "commands/CommandFile.h"
 #include "controls/EventPump.h"
-#include "controls/MessageBox.h"
 #include "controls/TerminationSignal.h"
-#include "session/DataDisplay.h"
+#include "serial/ComPort.h"
+#include "session/ByteCounters.h"
+#include "session/DisplaySink.h"
+#include "session/ElapsedTime.h"
 #include "session/TransferDelay.h"
 #include "settings/TerminalOptions.h"
-
-#include <QCoreApplication>
 
 #include <algorithm>
 #include <array>
@@ -28,23 +28,34 @@ constexpr uint8_t kShiftKey = 16;
 constexpr uint8_t kControlKey = 17;
 constexpr char kNoCommandsMessage[] = "Create a new command first!";
 
-void ShowNoCommandsMessage()
-{
-    ShowMessage("%s", kNoCommandsMessage);
-}
-
 } // namespace
 
+uint32_t ComTransmitPort::WriteByte(uint8_t byte, uint32_t timeoutMs)
+{
+    port_.Write(&byte, 1, nullptr, nullptr, timeoutMs);
+    return port_.LastError();
+}
+
+void ComTransmitPort::SendBreak()
+{
+    port_.SendBreak();
+}
+
+const char* ComTransmitPort::ErrorText(uint32_t code) const
+{
+    return port_.GetErrorText(code);
+}
+
 TransmitEngine::TransmitEngine(
-    TransmitHost& host, const TerminalOptions& options, TransferTimer& timer)
-    : host_(host)
+    const TransmitTarget& target, const TerminalOptions& options, TransferTimer& timer)
+    : target_(target)
     , options_(options)
     , timer_(timer)
 { }
 
 uint32_t TransmitEngine::SendTokens(const CommandToken* tokens, int count)
 {
-    const CommandSet& set = host_.Commands();
+    const CommandSet& set = target_.commands;
     // A copy: the delays and terminator may not change while the bytes go out, and the
     // caller's tokens may belong to a command the user is about to edit.
     const uint32_t charDelay = set.charDelay;
@@ -56,14 +67,14 @@ uint32_t TransmitEngine::SendTokens(const CommandToken* tokens, int count)
 
     const TerminalOptions& options = options_;
     if (options.showRxTx)
-        host_.AppendText("TX: ", kLabelColor);
+        target_.display.Append("TX: ", kLabelColor);
     std::string echo;
     if (options.hexMode)
         FormatHexData(sequence.data(), n, echo);
     else
         FormatTextData(sequence.data(), n, echo);
     echo += '\n';
-    host_.AppendText(echo.c_str(), kTransmittedColor);
+    target_.display.Append(echo.c_str(), kTransmittedColor);
 
     const Clock::time_point start = timer_.Now();
     uint32_t error = 0;
@@ -71,7 +82,7 @@ uint32_t TransmitEngine::SendTokens(const CommandToken* tokens, int count)
     for (; done < n && error == 0 && !IsTerminationRequested(); ++done) {
         const CommandToken token = sequence[static_cast<size_t>(done)];
         if (token <= kLargestByteToken) {
-            error = host_.WriteByte(static_cast<uint8_t>(token), options.txTimeout);
+            error = target_.port.WriteByte(static_cast<uint8_t>(token), options.txTimeout);
             if (error == 0)
                 WaitTransferDelay(charDelay, timer_);
         } else if (token == kBlockMark) {
@@ -81,30 +92,30 @@ uint32_t TransmitEngine::SendTokens(const CommandToken* tokens, int count)
         }
     }
     if (options.measureDelays == MeasureDelays::FromTx)
-        host_.Transmitted(start);
+        target_.timing.Transmitted(start, timer_.Now());
     if (error != 0) {
-        host_.ReportPortError(error);
+        target_.display.ReportPortError(error, target_.port.ErrorText(error));
         return error;
     }
     // Cut short because the program ends: what went out is not counted.
     if (done < n)
         return 0;
     WaitTransferDelay(blockDelay, timer_);
-    host_.CountTransmitted(static_cast<uint32_t>(n));
-    host_.ShowCounters();
+    target_.counters.tx += static_cast<uint32_t>(n);
+    target_.counterDisplay.ShowCounters();
     return 0;
 }
 
 void TransmitEngine::SendCommand()
 {
-    if (host_.CommandListLines() == 0) {
-        ShowNoCommandsMessage();
+    if (target_.selection.LineCount() == 0) {
+        target_.messages.ShowMessage(kNoCommandsMessage);
         return;
     }
     // Held for the whole run: the user may edit, delete or reload commands while events are
     // processed between repetitions, and this command must outlive that.
     const std::shared_ptr<const Command> command
-        = host_.Commands().commands.Share(host_.SelectedCommand());
+        = target_.commands.commands.Share(target_.selection.Selected());
     if (!command)
         return;
     if (command->repeat == 0) {
@@ -122,12 +133,12 @@ void TransmitEngine::SendCommand()
 void TransmitEngine::SendAll()
 {
     // The list is looked at anew for each command, as it may change while events are processed.
-    for (int i = 0; i < host_.Commands().commands.Count() && !IsRunOver(); ++i) {
-        const std::shared_ptr<const Command> command = host_.Commands().commands.Share(i);
-        host_.SelectCommand(i);
+    for (int i = 0; i < target_.commands.commands.Count() && !IsRunOver(); ++i) {
+        const std::shared_ptr<const Command> command = target_.commands.commands.Share(i);
+        target_.selection.Select(i);
         SendTokens(command->tokens.data(), command->count);
         PumpMessages();
-        const uint32_t blockDelay = host_.Commands().blockDelay;
+        const uint32_t blockDelay = target_.commands.blockDelay;
         if (static_cast<int32_t>(blockDelay) > 0) {
             timer_.Wait(std::chrono::milliseconds(blockDelay));
             PumpMessages();
@@ -139,11 +150,11 @@ bool TransmitEngine::SendCommandByNumber(int n)
 {
     if (n == 0)
         return false;
-    if (host_.CommandListLines() == 0) {
-        ShowNoCommandsMessage();
+    if (target_.selection.LineCount() == 0) {
+        target_.messages.ShowMessage(kNoCommandsMessage);
         return false;
     }
-    const std::shared_ptr<const Command> command = host_.Commands().commands.Share(n - 1);
+    const std::shared_ptr<const Command> command = target_.commands.commands.Share(n - 1);
     if (!command)
         return false;
     const int32_t repeat = static_cast<int32_t>(command->repeat);
@@ -159,12 +170,11 @@ bool TransmitEngine::SendCommandByNumber(int n)
     return true;
 }
 
-void TransmitEngine::SendCommandLine()
+void TransmitEngine::SendCommandLine(const std::string& text, int mode)
 {
-    const std::string text = host_.CommandLineText();
     std::vector<CommandToken> tokens(kMaxCommandTokens);
     int count = 0;
-    if (host_.CommandLineMode() == 1) {
+    if (mode == 1) {
         if (!text.empty()) {
             const std::string_view line = std::string_view(text).substr(0, kCommandLineTextLength);
             count = TextToTokens(line, tokens.data(), kMaxCommandTokens);
@@ -175,7 +185,7 @@ void TransmitEngine::SendCommandLine()
     }
     if (count == 0)
         return;
-    host_.AppendLineFeed();
+    target_.display.AppendLineFeed();
     SendTokens(tokens.data(), count);
 }
 
@@ -200,32 +210,32 @@ uint32_t TransmitEngine::SendTypedByte(uint8_t c)
 {
     const TerminalOptions& options = options_;
     const Clock::time_point start = timer_.Now();
-    const uint32_t error = host_.WriteByte(c, options.txTimeout);
+    const uint32_t error = target_.port.WriteByte(c, options.txTimeout);
     if (options.showTxData) {
         std::array<char, 4> text {};
         if (options.hexMode)
             std::snprintf(text.data(), text.size(), "%02X ", c);
         else
             text[0] = static_cast<char>(c);
-        host_.AppendText(text.data(), kTransmittedColor);
+        target_.display.Append(text.data(), kTransmittedColor);
         if (c == kCarriageReturn)
-            host_.AppendLineFeed();
+            target_.display.AppendLineFeed();
     }
     if (error != 0)
-        host_.ReportPortError(error);
+        target_.display.ReportPortError(error, target_.port.ErrorText(error));
     else
-        host_.CountTransmitted(1);
+        ++target_.counters.tx;
     if (options.measureDelays == MeasureDelays::FromTx)
-        host_.Transmitted(start);
+        target_.timing.Transmitted(start, timer_.Now());
     return error;
 }
 
 void TransmitEngine::SendBreak()
 {
-    host_.SendBreak();
+    target_.port.SendBreak();
 }
 
 bool TransmitEngine::IsRunOver() const
 {
-    return host_.IsClosed() || IsTerminationRequested();
+    return runsEnded_ || IsTerminationRequested();
 }

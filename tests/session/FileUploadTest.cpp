@@ -6,6 +6,7 @@
 #include "resources/Ids.h"
 #include "serial/ComPort.h"
 #include "session/DataDisplay.h"
+#include "session/ElapsedTime.h"
 #include "session/ReceivePath.h"
 #include "settings/TerminalOptions.h"
 #include "tests/support/MessageRecorder.h"
@@ -130,7 +131,8 @@ protected:
 
     void Upload(const std::string& path, uint32_t charDelay = 0, uint32_t blockDelay = 0)
     {
-        UploadFile(path, {port, display, counters, window, &owner, charDelay, blockDelay, options});
+        UploadFile(path,
+            {port, display, timing, counters, window, &owner, charDelay, blockDelay, options});
     }
 
     TerminalOptions options;
@@ -139,6 +141,7 @@ protected:
     RecordingPort port;
     DataView view;
     DataDisplay display {view, options};
+    ElapsedTime timing;
     ByteCounters counters;
     CountingWindow window;
     QWidget owner;

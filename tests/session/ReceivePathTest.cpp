@@ -4,6 +4,7 @@
 #include "serial/PostTarget.h"
 #include "session/Capture.h"
 #include "session/DataDisplay.h"
+#include "session/ElapsedTime.h"
 #include "settings/TerminalOptions.h"
 #include "tests/support/TempDir.h"
 
@@ -87,10 +88,11 @@ struct ReceiveRig
     FakePort port;
     DataView view;
     DataDisplay display {view, options};
+    ElapsedTime timing;
     CaptureFile capture;
     ByteCounters counters;
     FakeWindow window;
-    ReceivePath path {port, display, capture, counters, window, options};
+    ReceivePath path {port, display, timing, capture, counters, window, options};
 };
 
 class ReceivePathTest : public ::testing::Test, protected ReceiveRig
@@ -251,7 +253,7 @@ ReceptionResult ReceiveWithBudget(
     rig.options = options;
     rig.path.SetVisitBudget(budget);
     EXPECT_TRUE(rig.capture.Open(dir.File("rxlog.bin")));
-    rig.display.Timing().Reset(rig.port.firstArrival - std::chrono::milliseconds(5));
+    rig.timing.Reset(rig.port.firstArrival - std::chrono::milliseconds(5));
 
     rig.port.waiting = stream;
     rig.path.HandleNotification(EV_RXCHAR);

@@ -4,9 +4,11 @@
 #include "controls/TerminationSignal.h"
 #include "serial/ComPort.h"
 #include "serial/platform/VirtualDevice.h"
-#include "session/DataDisplay.h"
+#include "session/ByteCounters.h"
+#include "session/DisplaySink.h"
+#include "session/ElapsedTime.h"
 #include "settings/TerminalOptions.h"
-#include "tests/support/MessageRecorder.h"
+#include "tests/support/CommandFileFakes.h"
 #include "tests/support/Pty.h"
 #include "tests/support/WaitLimit.h"
 
@@ -16,6 +18,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
@@ -54,12 +57,21 @@ public:
     std::vector<milliseconds> waits;
 };
 
-// The main window as the engine sees it, recording what the engine does. Bytes go to a real
-// port when one is given, else into `written`, or fail with `writeError`. The end of a send is
-// read from `timer` when one is given, else from the steady clock.
-class FakeHost : public TransmitHost
+// The port, the display, the counter display and the command list box as the engine sees them,
+// recording what the engine does; with the counters, the timing reference, the commands and a
+// message sink, the whole of what the engine works with. Bytes go to a real port when one is
+// given, else into `written`, or fail with `writeError`.
+class FakeHost : public TransmitPort,
+                 public DisplaySink,
+                 public CounterDisplay,
+                 public CommandSelection
 {
 public:
+    TransmitTarget Target()
+    {
+        return {*this, *this, timing, counters, *this, set, *this, messages};
+    }
+
     uint32_t WriteByte(uint8_t byte, uint32_t timeoutMs) override
     {
         ++writes;
@@ -74,55 +86,55 @@ public:
         return writeError;
     }
     void SendBreak() override { ++breaks; }
-    void AppendText(const char* text, COLORREF color) override
-    {
-        appended.emplace_back(text, color);
-    }
+    const char* ErrorText(uint32_t) const override { return ""; }
+
+    void Append(const char* text, COLORREF color) override { appended.emplace_back(text, color); }
     void AppendLineFeed() override { appended.emplace_back("\n", kNoColor); }
-    void ReportPortError(uint32_t code) override { errors.push_back(code); }
-    void Transmitted(Clock::time_point start) override
+    // Only the port's errors come as status lines here: their codes are kept.
+    void AppendStatus(const char* text) override
     {
-        transmissions.push_back({start, timer ? timer->Now() : Clock::now()});
+        unsigned code = 0;
+        EXPECT_EQ(std::sscanf(text, "Serial port error %u", &code), 1) << text;
+        errors.push_back(code);
     }
-    void CountTransmitted(uint32_t bytes) override { tx += bytes; }
-    void ShowCounters() override { shownTx.push_back(tx); }
-    const CommandSet& Commands() override { return set; }
-    int CommandListLines() const override { return set.commands.Count(); }
-    int SelectedCommand() const override { return selected; }
-    void SelectCommand(int index) override { selected = index; }
-    std::string CommandLineText() const override { return commandLine; }
-    int CommandLineMode() const override { return commandLineMode; }
-    bool IsClosed() const override { return closed; }
+    bool IsPaused() const override { return false; }
+    bool IsTerminal() const override { return false; }
+    void FeedTerminal(const char*, std::size_t) override { }
+    void ReceptionEnded() override { }
+
+    void ShowCounters() override { shownTx.push_back(counters.tx); }
+
+    int LineCount() const override { return set.commands.Count(); }
+    int Selected() const override { return selected; }
+    void Select(int index) override { selected = index; }
 
     // The colour of a line feed, which has none.
     static constexpr COLORREF kNoColor = 0xFFFFFFFF;
 
     CComPort* port = nullptr;
-    TransferTimer* timer = nullptr;
     uint32_t writeError = 0;
     std::function<void(int)> onWrite; // called before each write with its number, from 1
     int writes = 0;
     CommandSet set;
     int selected = -1;
-    std::string commandLine;
-    int commandLineMode = 0;
-    bool closed = false;
 
     Bytes written;
     std::vector<std::pair<std::string, COLORREF>> appended;
-    std::vector<uint32_t> errors;
+    std::vector<uint32_t> errors; // the codes of the port error reports
     std::vector<uint32_t> shownTx;
-    uint32_t tx = 0;
-    std::vector<std::pair<Clock::time_point, Clock::time_point>> transmissions; // start, end
+    ByteCounters counters;
+    ElapsedTime timing;
+    MessageSinkRecorder messages;
     int breaks = 0;
 };
+
+using Messages = std::vector<std::string>;
 
 class TransmitEngineTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        host.timer = &timer;
         options.hexMode = 1;
         options.showRxTx = 1;
         options.showTxData = 1;
@@ -141,8 +153,7 @@ protected:
     TerminalOptions options;
     FakeTimer timer;
     FakeHost host;
-    TransmitEngine engine {host, options, timer};
-    MessageRecorder messages;
+    TransmitEngine engine {host.Target(), options, timer};
 };
 
 TEST_F(TransmitEngineTest, SendsTokensWithTerminatorEchoLabelAndCount)
@@ -154,7 +165,7 @@ TEST_F(TransmitEngineTest, SendsTokensWithTerminatorEchoLabelAndCount)
     };
     for (const Case c : {Case {1, "41 42 43 0D 0A\n"}, Case {0, "ABC..\n"}}) {
         FakeHost fresh;
-        TransmitEngine sender(fresh, options);
+        TransmitEngine sender(fresh.Target(), options);
         fresh.set.terminator = MakeCommand({0x0D, 0x0A});
         options.hexMode = c.hexMode;
         const CommandToken data[] = {0x41, 0x42, 0x43};
@@ -178,7 +189,8 @@ TEST_F(TransmitEngineTest, WithoutLabelsOnlyTheEchoIsShown)
 TEST_F(TransmitEngineTest, BlockMarksPausesAndCharacterDelaysWaitTheirTime)
 {
     // 01 . P200 02 with a block delay of 50: 50 at the mark, 200 of pause, 50 after the end.
-    // "From Tx" stamps see the send from its first byte to the end of its pause.
+    // "From Tx" stamps see the send from its first byte to the end of its pause: what came while
+    // it ran measures from its start, what came after it from its end.
     options.measureDelays = MeasureDelays::FromTx;
     host.set.blockDelay = 50;
     const CommandToken data[] = {0x01, kBlockMark, PauseToken(200), 0x02};
@@ -186,10 +198,9 @@ TEST_F(TransmitEngineTest, BlockMarksPausesAndCharacterDelaysWaitTheirTime)
     EXPECT_EQ(engine.SendTokens(data, 4), 0u);
     EXPECT_EQ(timer.waits, (std::vector<milliseconds> {50ms, 200ms, 50ms}));
     EXPECT_EQ(host.written, (Bytes {0x01, 0x02}));
-    EXPECT_EQ(host.tx, 4u);
-    ASSERT_EQ(host.transmissions.size(), 1u);
-    EXPECT_EQ(host.transmissions[0].first, start);
-    EXPECT_EQ(host.transmissions[0].second - start, 250ms);
+    EXPECT_EQ(host.counters.tx, 4u);
+    EXPECT_EQ(host.timing.Text(MeasureDelays::FromTx, start + 100ms), " [0.100000]\n");
+    EXPECT_EQ(host.timing.Text(MeasureDelays::FromTx, start + 1250ms), " [1.000000]\n");
 
     // The character delay follows each byte; a block delay of 0 waits nothing.
     timer.waits.clear();
@@ -213,14 +224,16 @@ TEST_F(TransmitEngineTest, NegativeDelaysWaitNothing)
 TEST_F(TransmitEngineTest, FailedWriteStopsTheSequenceReportsAndDoesNotCount)
 {
     options.measureDelays = MeasureDelays::FromTx;
+    host.timing.Reset(timer.now - 1s);
     host.writeError = 6;
     host.set.blockDelay = 10000; // no block delay follows a failure
     const CommandToken data[] = {0x41, 0x42};
     EXPECT_EQ(engine.SendTokens(data, 2), 6u);
     EXPECT_EQ(host.errors, std::vector<uint32_t> {6});
-    EXPECT_EQ(host.tx, 0u);
+    EXPECT_EQ(host.counters.tx, 0u);
     EXPECT_TRUE(host.shownTx.empty());
-    EXPECT_EQ(host.transmissions.size(), 1u);
+    EXPECT_EQ(host.timing.Text(MeasureDelays::FromTx, timer.now + 1s), " [1.000000]\n")
+        << "the failed send is the reference of later stamps";
     // The echo was made before the writes.
     EXPECT_EQ(host.appended.back().first, "41 42\n");
 }
@@ -261,7 +274,7 @@ TEST_F(TransmitEngineTest, ARunGoesOnAfterAPortError)
             modem->SetCts(true);
         }
         FakeHost fresh;
-        TransmitEngine sender(fresh, options);
+        TransmitEngine sender(fresh.Target(), options);
         fresh.port = &port;
         // Three sends of 41 42: one command repeated three times, or three commands.
         fresh.set.commands.Append(MakeCommand({0x41, 0x42}, 3));
@@ -277,7 +290,7 @@ TEST_F(TransmitEngineTest, ARunGoesOnAfterAPortError)
 
         EXPECT_EQ(fresh.errors, c.errors);
         EXPECT_EQ(modem->TakeBytes(), c.received);
-        EXPECT_EQ(fresh.tx, c.tx);
+        EXPECT_EQ(fresh.counters.tx, c.tx);
     }
 }
 
@@ -290,7 +303,7 @@ TEST_F(TransmitEngineTest, SendCommandRepeatsTheSelectedCommand)
     };
     for (const Case c : {Case {0, 1}, Case {1, 1}, Case {3, 3}, Case {0x80000000u, 0}}) {
         FakeHost fresh;
-        TransmitEngine sender(fresh, options);
+        TransmitEngine sender(fresh.Target(), options);
         fresh.set.commands.Append(MakeCommand({0x11}));
         fresh.set.commands.Append(MakeCommand({0x22}, c.repeat));
         fresh.selected = 1;
@@ -302,10 +315,10 @@ TEST_F(TransmitEngineTest, SendCommandRepeatsTheSelectedCommand)
 TEST_F(TransmitEngineTest, SendCommandNeedsCommandsAndASelection)
 {
     engine.SendCommand();
-    EXPECT_EQ(messages.texts, QStringList {"Create a new command first!"});
+    EXPECT_EQ(host.messages.messages, Messages {"Create a new command first!"});
     AddCommand({0x41});
     engine.SendCommand();
-    EXPECT_EQ(messages.texts.size(), 1);
+    EXPECT_EQ(host.messages.messages.size(), 1u);
     EXPECT_TRUE(host.written.empty());
     EXPECT_TRUE(host.appended.empty());
 }
@@ -331,7 +344,7 @@ TEST_F(TransmitEngineTest, CommandEditedOrDeletedDuringARepeatedSendStaysValid)
 TEST_F(TransmitEngineTest, SendAllSendsEachCommandOnceAndSelectsIt)
 {
     engine.SendAll();
-    EXPECT_TRUE(messages.texts.isEmpty());
+    EXPECT_TRUE(host.messages.messages.empty());
     EXPECT_TRUE(host.written.empty());
 
     AddCommand({0x01}, 5);
@@ -359,21 +372,23 @@ TEST_F(TransmitEngineTest, ClosingTheWindowEndsARunOfRepetitionsOrCommands)
     AddCommand({0x01}, 5);
     AddCommand({0x02});
     host.selected = 0;
-    QTimer::singleShot(0, [this] { host.closed = true; });
+    QTimer::singleShot(0, [this] { engine.EndRuns(); });
     engine.SendCommand();
     EXPECT_EQ(host.written, Bytes {0x01});
 
-    host.closed = false;
-    host.written.clear();
-    QTimer::singleShot(0, [this] { host.closed = true; });
-    engine.SendAll();
-    EXPECT_EQ(host.written, Bytes {0x01});
+    FakeHost fresh;
+    TransmitEngine sender(fresh.Target(), options);
+    fresh.set.commands.Append(MakeCommand({0x01}));
+    fresh.set.commands.Append(MakeCommand({0x02}));
+    QTimer::singleShot(0, [&sender] { sender.EndRuns(); });
+    sender.SendAll();
+    EXPECT_EQ(fresh.written, Bytes {0x01});
 }
 
 TEST_F(TransmitEngineTest, HotKeyNumbersSendTheirCommand)
 {
     EXPECT_FALSE(engine.SendCommandByNumber(3));
-    EXPECT_EQ(messages.texts, QStringList {"Create a new command first!"});
+    EXPECT_EQ(host.messages.messages, Messages {"Create a new command first!"});
 
     AddCommand({0x01});
     AddCommand({0x02}, 2);
@@ -397,7 +412,7 @@ TEST_F(TransmitEngineTest, HotKeyNumbersSendTheirCommand)
         EXPECT_EQ(engine.SendCommandByNumber(c.n), c.found) << c.n;
         EXPECT_EQ(host.written, c.written) << c.n;
     }
-    EXPECT_EQ(messages.texts.size(), 1);
+    EXPECT_EQ(host.messages.messages.size(), 1u);
 }
 
 TEST_F(TransmitEngineTest, CommandLineInTextAndHexForms)
@@ -418,11 +433,9 @@ TEST_F(TransmitEngineTest, CommandLineInTextAndHexForms)
     };
     for (const Case& c : cases) {
         FakeHost fresh;
-        TransmitEngine sender(fresh, options);
+        TransmitEngine sender(fresh.Target(), options);
         fresh.set.terminator = MakeCommand({0x0A});
-        fresh.commandLineMode = c.mode;
-        fresh.commandLine = c.text;
-        sender.SendCommandLine();
+        sender.SendCommandLine(c.text, c.mode);
         Bytes expected = c.written;
         if (c.text.size() > 1023) {
             expected.push_back(0x0D);
@@ -457,7 +470,8 @@ TEST_F(TransmitEngineTest, TypedCharactersAreWrittenEchoedAndCounted)
     };
     for (const Case& c : cases) {
         FakeHost fresh;
-        TransmitEngine sender(fresh, options);
+        TransmitEngine sender(fresh.Target(), options, timer);
+        fresh.timing.Reset(timer.now - 1s);
         options.hexMode = c.hexMode;
         options.showTxData = c.showTxData;
         options.measureDelays = MeasureDelays::FromTx;
@@ -466,11 +480,14 @@ TEST_F(TransmitEngineTest, TypedCharactersAreWrittenEchoedAndCounted)
         for (const auto& [text, color] : fresh.appended)
             shown.push_back(text);
         EXPECT_EQ(shown, c.shown) << int(c.c);
-        EXPECT_EQ(fresh.tx, c.tx) << int(c.c);
+        EXPECT_EQ(fresh.counters.tx, c.tx) << int(c.c);
         EXPECT_EQ(fresh.written, Bytes(c.tx, c.c)) << int(c.c);
         // No terminator, no label, and the counter display is left alone.
         EXPECT_TRUE(fresh.shownTx.empty());
-        EXPECT_EQ(fresh.transmissions.size(), c.tx == 1 ? 1u : 0u);
+        // A typed character sent is the reference of later "From Tx" stamps.
+        EXPECT_EQ(fresh.timing.Text(MeasureDelays::FromTx, timer.now + 1s),
+            c.tx == 1 ? " [1.000000]\n" : " [2.000000]\n")
+            << int(c.c);
     }
 }
 
@@ -479,7 +496,7 @@ TEST_F(TransmitEngineTest, TypedCharacterOnAFailingPortIsReportedNotCounted)
     host.writeError = 1460;
     engine.SendTypedChar('x');
     EXPECT_EQ(host.errors, std::vector<uint32_t> {1460});
-    EXPECT_EQ(host.tx, 0u);
+    EXPECT_EQ(host.counters.tx, 0u);
 }
 
 TEST_F(TransmitEngineTest, TypedTextSendsEveryByteAndStopsAtTheFirstRefusal)
@@ -487,7 +504,7 @@ TEST_F(TransmitEngineTest, TypedTextSendsEveryByteAndStopsAtTheFirstRefusal)
     // 0x10 and 0x11 are Ctrl+P and Ctrl+Q here, not the Shift and Control keys.
     EXPECT_EQ(engine.SendTypedText("\x10\x11\xC3\xA9"), 0u);
     EXPECT_EQ(host.written, (Bytes {0x10, 0x11, 0xC3, 0xA9}));
-    EXPECT_EQ(host.tx, 4u);
+    EXPECT_EQ(host.counters.tx, 4u);
 
     host.writeError = 1460;
     EXPECT_EQ(engine.SendTypedText("abc"), 1460u);
@@ -504,17 +521,15 @@ TEST_F(TransmitEngineTest, BytesReachTheFarEndOfAPseudoTerminal)
     SetTerminator({0x0D, 0x0A});
     AddCommand({0x41, kBlockMark, 0x42}, 2);
     host.selected = 0;
-    host.commandLineMode = 1;
-    host.commandLine = "AT";
 
     engine.SendCommand();
-    engine.SendCommandLine();
+    engine.SendCommandLine("AT", 1);
     engine.SendTypedChar(0xE9);
     const Bytes expected
         = {0x41, 0x42, 0x0D, 0x0A, 0x41, 0x42, 0x0D, 0x0A, 0x41, 0x54, 0x0D, 0x0D, 0x0A, 0xE9};
     EXPECT_EQ(pty.Receive(expected.size(), kWaitLimit), expected);
     EXPECT_TRUE(host.errors.empty());
-    EXPECT_EQ(host.tx, 5u + 5u + 5u + 1u);
+    EXPECT_EQ(host.counters.tx, 5u + 5u + 5u + 1u);
 }
 
 TEST_F(TransmitEngineTest, TerminationSignalEndsEveryWaitAndRunAtOnce)
@@ -547,7 +562,7 @@ TEST_F(TransmitEngineTest, TerminationSignalEndsEveryWaitAndRunAtOnce)
         TerminationSignal termination;
         ASSERT_TRUE(termination.IsInstalled());
         FakeHost fresh;
-        TransmitEngine sender(fresh, options);
+        TransmitEngine sender(fresh.Target(), options);
         fresh.set.charDelay = c.charDelay;
         fresh.set.blockDelay = c.blockDelay;
         fresh.set.commands.Append(MakeCommand(c.data, c.repeat));
