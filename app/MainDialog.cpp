@@ -4,25 +4,26 @@
 #include "app/PostedHandOver.h"
 #include "app/VirtualKeys.h"
 #include "controls/ConsoleView.h"
+#include "controls/DataDisplay.h"
 #include "controls/DataView.h"
 #include "controls/Help.h"
 #include "controls/MessageBox.h"
 #include "controls/SingleLineEdit.h"
-#include "controls/TerminationSignal.h"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/DialogLayout.h"
 #include "dialogs/PortSelectDialog.h"
 #include "dialogs/PortSettingsSheet.h"
 #include "dialogs/TransferOptionsDialog.h"
+#include "dialogs/UploadWindows.h"
 #include "dialogs/ViewOptionsDialog.h"
 #include "resources/Ids.h"
 #include "serial/DeviceCheck.h"
 #include "serial/DeviceDescription.h"
 #include "serial/DeviceMap.h"
 #include "serial/DeviceWatcher.h"
-#include "session/DataDisplay.h"
 #include "session/FileUpload.h"
 #include "session/KeyTranslation.h"
+#include "session/TerminationSignal.h"
 #include "settings/Paths.h"
 #include "settings/ProgramPaths.h"
 #include "settings/SafeFile.h"
@@ -822,7 +823,7 @@ bool MainDialog::HandleKey(QWidget* target, QKeyEvent* event)
 bool MainDialog::HandleTextKey(QKeyEvent* event)
 {
     // Keys that send nothing stay with the view (navigation) or the window (shortcuts like F1).
-    const TypedKey key = TranslateTypedKey(*event);
+    const TypedKey key = TranslateTypedKey(event->key(), event->modifiers(), event->text());
     if (key.action == TypedKeyAction::Navigate || key.action == TypedKeyAction::Ignore)
         return false;
     event->accept();
@@ -1042,10 +1043,12 @@ void MainDialog::OnTransferOptions()
 
 void MainDialog::OnUploadFile()
 {
-    if (const std::optional<std::string> path = ChooseUploadFile(this))
+    if (const std::optional<std::string> path = ChooseUploadFile(this)) {
+        UploadProgressWindow progress(this);
         UploadFile(*path,
-            {port_, *display_, timing_, counters_, *this, this, document_.Set().charDelay,
-                document_.Set().blockDelay, options_});
+            {port_, *display_, timing_, counters_, *this, progress, messages_,
+                document_.Set().charDelay, document_.Set().blockDelay, options_});
+    }
 }
 
 void MainDialog::OnAbout()

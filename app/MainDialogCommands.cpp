@@ -2,11 +2,11 @@
 // command files, and the sends of commands.
 #include "app/MainDialog.h"
 
+#include "controls/DataDisplay.h"
 #include "controls/MessageBox.h"
-#include "controls/TerminationSignal.h"
 #include "dialogs/EditCommandDialog.h"
 #include "resources/Ids.h"
-#include "session/DataDisplay.h"
+#include "session/TerminationSignal.h"
 #include "settings/Paths.h"
 #include "settings/TerminalOptions.h"
 

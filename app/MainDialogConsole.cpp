@@ -4,9 +4,9 @@
 #include "app/MainDialog.h"
 
 #include "controls/ConsoleView.h"
+#include "controls/DataDisplay.h"
 #include "controls/DataView.h"
 #include "resources/Ids.h"
-#include "session/DataDisplay.h"
 #include "settings/TerminalOptions.h"
 
 #include <QAction>

@@ -2,6 +2,7 @@
 // open is reported and, while Options > Reconnect is checked, opened again when it comes back.
 #include "app/MainDialog.h"
 
+#include "controls/DataDisplay.h"
 #include "controls/Help.h"
 #include "dialogs/DeviceMapDialog.h"
 #include "serial/DeviceCheck.h"
@@ -9,7 +10,6 @@
 #include "serial/DeviceMap.h"
 #include "serial/DeviceWatcher.h"
 #include "serial/OpenFailureReason.h"
-#include "session/DataDisplay.h"
 #include "settings/Settings.h"
 #include "settings/TerminalOptions.h"
 

@@ -8,7 +8,8 @@ class QWidget;
 
 // The program's modal message boxes, captioned with the executable's base name: plain messages
 // (warning icon, OK) and confirmations (question icon, OK and Cancel). Every message box of
-// app/, session/ and dialogs/ goes through here, so tests can answer them without a modal loop.
+// app/ and dialogs/, and every message of the session (MessageBoxSink), goes through here, so
+// tests can answer them without a modal loop.
 
 // A printf-style message, formatted into at most 16383 characters.
 void ShowMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));

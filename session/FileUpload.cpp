@@ -1,26 +1,24 @@
 #include "session/FileUpload.h"
 
-#include "controls/MessageBox.h"
-#include "controls/TerminationSignal.h"
-#include "dialogs/ProgressDialog.h"
+#include "commands/MessageSink.h"
 #include "serial/ComPort.h"
 #include "session/ByteCounters.h"
 #include "session/DisplaySink.h"
 #include "session/ElapsedTime.h"
+#include "session/TerminationSignal.h"
 #include "session/TransferDelay.h"
+#include "session/UploadProgress.h"
 #include "settings/Paths.h"
 #include "settings/SafeFile.h"
 #include "settings/Settings.h"
 #include "settings/TerminalOptions.h"
-
-#include <QFile>
-#include <QFileDialog>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -32,15 +30,6 @@ constexpr uint32_t kLargestFile = std::numeric_limits<uint32_t>::max();
 
 } // namespace
 
-std::optional<std::string> ChooseUploadFile(QWidget* parent)
-{
-    const QString path = QFileDialog::getOpenFileName(
-        parent, QStringLiteral("Open"), QString(), QStringLiteral("All Files (*)"));
-    if (path.isEmpty())
-        return std::nullopt;
-    return QFile::encodeName(path).toStdString();
-}
-
 void UploadFile(const std::string& path, const UploadTarget& target)
 {
     // Only a regular file is opened: a FIFO would wait for a writer, and a directory opens but
@@ -49,23 +38,22 @@ void UploadFile(const std::string& path, const UploadTarget& target)
     int error = 0;
     const FilePtr file = OpenRegularFile(path, error, &size);
     if (!file) {
-        ShowMessage("%s", kOpenErrorMessage);
+        target.messages.ShowMessage(kOpenErrorMessage);
         return;
     }
     if (size == 0)
         return;
     // The upload counts in 32 bits, as the caption, the messages and the counters do.
     if (size > kLargestFile) {
-        ShowMessage("File too large to upload (more than %u bytes)!", kLargestFile);
+        target.messages.ShowMessage(
+            "File too large to upload (more than " + std::to_string(kLargestFile) + " bytes)!");
         return;
     }
     const auto length = static_cast<uint32_t>(size);
 
-    ProgressDialog progress(0, length);
-    progress.Create(QStringLiteral("Upload file %1 [%2]")
-                        .arg(QFile::decodeName(PathFileName(path).c_str()))
-                        .arg(length),
-        target.owner);
+    UploadProgress& progress = target.progress;
+    progress.Open(
+        "Upload file " + PathFileName(path) + " [" + std::to_string(length) + "]", length);
 
     const TerminalOptions& options = target.options;
     const uint32_t timeoutMs = options.txTimeout;
@@ -99,14 +87,14 @@ void UploadFile(const std::string& path, const UploadTarget& target)
         // A failed block is reported in the window and not repeated; the upload goes on unless
         // the user cancels.
         if (result != 0) {
-            progress.SetText(QString::asprintf(
-                "Position: %u. Error %u %s", position, result, target.port.GetErrorText(result)));
-            if (progress.CheckCancelButton())
+            progress.SetText("Position: " + std::to_string(position) + ". Error "
+                + std::to_string(result) + " " + target.port.GetErrorText(result));
+            if (progress.IsCancelAsked())
                 break;
         }
         position += n;
         if (position % progressStep == 0) {
-            if (progress.CheckCancelButton())
+            if (progress.IsCancelAsked())
                 break;
             progress.SetPosition(position);
         }
@@ -117,20 +105,24 @@ void UploadFile(const std::string& path, const UploadTarget& target)
         const std::chrono::duration<double> sinceMark = now - mark;
         if (sinceMark > std::chrono::seconds(1)) {
             // An error report stays in view until a block goes through.
-            if (result == 0)
-                progress.SetText(QString::asprintf("Transfer Speed: %u b/s",
-                    static_cast<uint32_t>((position - markPosition) / sinceMark.count())));
+            if (result == 0) {
+                progress.SetText("Transfer Speed: "
+                    + std::to_string(
+                        static_cast<uint32_t>((position - markPosition) / sinceMark.count()))
+                    + " b/s");
+            }
             mark = now;
             markPosition = position;
         }
     }
 
     if (readShort)
-        ShowMessage("%s", kReadErrorMessage);
+        target.messages.ShowMessage(kReadErrorMessage);
     const MeasureDelays measureDelays = options.measureDelays;
     if (measureDelays != MeasureDelays::Off) {
         target.display.AppendLineFeed();
         target.display.Append(target.timing.Text(measureDelays).c_str(), kTimeStampColor);
     }
     target.counterDisplay.ShowCounters();
+    progress.Close();
 }

@@ -1,8 +1,6 @@
 #include "session/KeyTranslation.h"
 
-#include "controls/ControlCodes.h"
-
-#include <QKeyEvent>
+#include "session/ControlCodes.h"
 
 #include <iterator>
 
@@ -96,11 +94,6 @@ TypedKey TranslateTypedKey(int qtKey, Qt::KeyboardModifiers modifiers, const QSt
     if (text.isEmpty())
         return {};
     return Send(text.toUtf8().toStdString());
-}
-
-TypedKey TranslateTypedKey(const QKeyEvent& event)
-{
-    return TranslateTypedKey(event.key(), event.modifiers(), event.text());
 }
 
 std::string PasteBytes(const QString& text)

@@ -5,13 +5,11 @@
 
 #include <string>
 
-class QKeyEvent;
-
 // How a view that types as text (the data view with Type As Text on, a terminal console) turns
 // keys into bytes for the port: what the keyboard produces, control keys as their control codes.
 // It is kept apart from the data view's fixed key rule (app/VirtualKeys), whose bytes never
 // depend on the keyboard layout, and from the console's (controls/ConsoleKeys), whose keys send
-// escape sequences; the Ctrl codes of the ASCII control block come from controls/ControlCodes,
+// escape sequences; the Ctrl codes of the ASCII control block come from session/ControlCodes,
 // which the console shares.
 
 // What a key does in such a view.
@@ -37,7 +35,6 @@ struct TypedKey
 // codes as on a VT keyboard; any other key sends its text as UTF-8. Keys with Alt are not
 // looked at by the callers and are not translated here either (Ignore).
 TypedKey TranslateTypedKey(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text);
-TypedKey TranslateTypedKey(const QKeyEvent& event);
 
 // The bytes that pasting text into the port sends: its UTF-8 form with every line break (LF,
 // CR LF or CR) sent as CR, which is what the Enter key sends.

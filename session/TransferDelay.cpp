@@ -1,6 +1,6 @@
 #include "session/TransferDelay.h"
 
-#include "controls/TerminationSignal.h"
+#include "session/TerminationSignal.h"
 
 namespace {
 

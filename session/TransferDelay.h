@@ -14,7 +14,7 @@ public:
     virtual ~TransferTimer() = default;
     virtual Clock::time_point Now() = 0;
     // Waits for delay; a termination signal ends the real wait early
-    // (controls/TerminationSignal.h).
+    // (session/TerminationSignal.h).
     virtual void Wait(std::chrono::milliseconds delay) = 0;
 };
 

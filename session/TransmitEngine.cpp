@@ -1,12 +1,12 @@
 #include "session/TransmitEngine.h"
 
 #include "commands/CommandFile.h"
-#include "controls/EventPump.h"
-#include "controls/TerminationSignal.h"
 #include "serial/ComPort.h"
 #include "session/ByteCounters.h"
 #include "session/DisplaySink.h"
 #include "session/ElapsedTime.h"
+#include "session/EventPump.h"
+#include "session/TerminationSignal.h"
 #include "session/TransferDelay.h"
 #include "settings/TerminalOptions.h"
 

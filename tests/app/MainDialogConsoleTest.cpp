@@ -1,9 +1,9 @@
 #include "app/MainDialog.h"
 
 #include "controls/ConsoleView.h"
+#include "controls/DataDisplay.h"
 #include "controls/DataView.h"
 #include "resources/Ids.h"
-#include "session/DataDisplay.h"
 #include "settings/UniqueFd.h"
 #include "tests/app/MainDialogFixture.h"
 #include "tests/support/Pty.h"

@@ -1,13 +1,14 @@
 #include "session/FileUpload.h"
 
+#include "controls/DataDisplay.h"
 #include "controls/DataView.h"
-#include "controls/TerminationSignal.h"
 #include "dialogs/ProgressDialog.h"
+#include "dialogs/UploadWindows.h"
 #include "resources/Ids.h"
 #include "serial/ComPort.h"
-#include "session/DataDisplay.h"
 #include "session/ElapsedTime.h"
 #include "session/ReceivePath.h"
+#include "session/TerminationSignal.h"
 #include "settings/TerminalOptions.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/Pty.h"
@@ -131,13 +132,16 @@ protected:
 
     void Upload(const std::string& path, uint32_t charDelay = 0, uint32_t blockDelay = 0)
     {
+        UploadProgressWindow progress(&owner);
         UploadFile(path,
-            {port, display, timing, counters, window, &owner, charDelay, blockDelay, options});
+            {port, display, timing, counters, window, progress, messageBoxes, charDelay, blockDelay,
+                options});
     }
 
     TerminalOptions options;
     TempDir dir;
     MessageRecorder messages;
+    MessageBoxSink messageBoxes;
     RecordingPort port;
     DataView view;
     DataDisplay display {view, options};

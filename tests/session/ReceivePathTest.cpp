@@ -1,9 +1,9 @@
 #include "session/ReceivePath.h"
 
+#include "controls/DataDisplay.h"
 #include "serial/ComPort.h"
 #include "serial/PostTarget.h"
 #include "session/Capture.h"
-#include "session/DataDisplay.h"
 #include "session/ElapsedTime.h"
 #include "settings/TerminalOptions.h"
 #include "tests/support/TempDir.h"

@@ -1,12 +1,12 @@
 #include "session/TransmitEngine.h"
 
 #include "commands/CommandFile.h"
-#include "controls/TerminationSignal.h"
 #include "serial/ComPort.h"
 #include "serial/platform/VirtualDevice.h"
 #include "session/ByteCounters.h"
 #include "session/DisplaySink.h"
 #include "session/ElapsedTime.h"
+#include "session/TerminationSignal.h"
 #include "settings/TerminalOptions.h"
 #include "tests/support/CommandFileFakes.h"
 #include "tests/support/Pty.h"

@@ -1,4 +1,4 @@
-#include "controls/ControlCodes.h"
+#include "session/ControlCodes.h"
 
 #include <Qt>
 

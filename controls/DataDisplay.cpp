@@ -1,4 +1,4 @@
-#include "session/DataDisplay.h"
+#include "controls/DataDisplay.h"
 
 #include "settings/TerminalOptions.h"
 

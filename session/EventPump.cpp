@@ -1,4 +1,4 @@
-#include "controls/EventPump.h"
+#include "session/EventPump.h"
 
 #include <QCoreApplication>
 
