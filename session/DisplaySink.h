@@ -14,8 +14,8 @@ constexpr COLORREF kTransmittedColor = 0x00106010;
 
 // Where the session shows what goes over the line: appends in the colour convention, status
 // lines, and the received bytes as they came while a terminal console takes the data view's
-// place. The window's display implements it (controls/DataDisplay.h). Texts are the program's 8-bit
-// bytes, zero-terminated; everything is called on the user-interface thread.
+// place. The window's display implements it (controls/DataDisplay.h). Texts are the program's
+// 8-bit bytes, zero-terminated; everything is called on the user-interface thread.
 class DisplaySink
 {
 public:

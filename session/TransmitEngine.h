@@ -11,9 +11,9 @@
 class CComPort;
 class DisplaySink;
 class ElapsedTime;
+class CounterDisplay;
 class MessageSink;
 struct ByteCounters;
-class CounterDisplay;
 struct CommandSet;
 struct TerminalOptions;
 
@@ -75,9 +75,9 @@ struct TransmitTarget
 // common terminator, echoes the sequence into the data view, writes it one byte at a time under
 // the write time-out with the character delay, waits at block marks and pauses, and counts it.
 // Apart from EndRuns, the engine keeps no state; it waits on the user-interface thread without
-// processing events, and a termination signal ends any wait and any send at once. A port error ends
-// only the sequence it happened in: each failing send reports it, and a run of repetitions or
-// commands goes on with the next.
+// processing events, and a termination signal ends any wait and any send at once. A port error
+// ends only the sequence it happened in: each failing send reports it, and a run of repetitions
+// or commands goes on with the next.
 class TransmitEngine
 {
 public:
