@@ -1,13 +1,15 @@
 #include "app/CommandPanel.h"
 
+#include "app/ListBoxSelection.h"
+
 #include "commands/CommandDocument.h"
 #include "controls/MessageBox.h"
-#include "controls/TerminationSignal.h"
 #include "dialogs/EditCommandDialog.h"
 #include "resources/Ids.h"
+#include "session/TerminationSignal.h"
+#include "session/TransmitEngine.h"
 #include "settings/Paths.h"
 #include "settings/TerminalOptions.h"
-#include "terminal/TransmitEngine.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -18,17 +20,6 @@ namespace {
 // "*", not "*.*": here a file name need not hold a dot, and "All Files" must show those too.
 const QStringList kCommandFileFilters
     = {QStringLiteral("Terminal Command files (*.tcf)"), QStringLiteral("All Files (*)")};
-
-class MessageBoxSink : public MessageSink
-{
-public:
-    // The loader's texts quote bytes of the file, which read as Latin-1 like every text here.
-    void ShowMessage(const std::string& text) override
-    {
-        ShowMessageWithDetails(
-            QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())), QString());
-    }
-};
 
 // A file dialog over command files, starting at the current command file.
 void PrepareCommandFileDialog(QFileDialog& chooser, const std::string& path)
@@ -71,7 +62,6 @@ std::vector<CommandPanel::Handler> CommandPanel::Handlers()
         {ID_COMMAND_SEND, [this](bool) { transmit_.SendCommand(); }},
         {ID_COMMAND_SEND_ALL, [this](bool) { transmit_.SendAll(); }},
         {ID_DATA_BREAK, [this](bool) { transmit_.SendBreak(); }},
-        {IDC_SEND_LINE, [this](bool) { transmit_.SendCommandLine(); }},
     };
 }
 
@@ -105,8 +95,7 @@ void CommandPanel::RebuildCommandList()
 
 int CommandPanel::SelectedCommand() const
 {
-    const QList<QListWidgetItem*> selected = list_.selectedItems();
-    return selected.isEmpty() ? -1 : list_.row(selected.front());
+    return ListBoxSelection(list_).Selected();
 }
 
 bool CommandPanel::LoadCommands(const std::string& path)

@@ -5,26 +5,28 @@
 #include "app/PostedHandOver.h"
 #include "app/VirtualKeys.h"
 #include "controls/ConsoleView.h"
+#include "controls/DataDisplay.h"
 #include "controls/DataView.h"
 #include "controls/Help.h"
 #include "controls/MessageBox.h"
-#include "controls/TerminationSignal.h"
+#include "controls/SingleLineEdit.h"
 #include "controls/WindowGeometry.h"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/PortSelectDialog.h"
 #include "dialogs/PortSettingsSheet.h"
 #include "dialogs/TransferOptionsDialog.h"
+#include "dialogs/UploadWindows.h"
 #include "dialogs/ViewOptionsDialog.h"
 #include "resources/Ids.h"
 #include "serial/DeviceMap.h"
+#include "session/FileUpload.h"
+#include "session/KeyTranslation.h"
+#include "session/TerminationSignal.h"
 #include "settings/Paths.h"
 #include "settings/ProgramPaths.h"
 #include "settings/SafeFile.h"
 #include "settings/Settings.h"
 #include "settings/TerminalOptions.h"
-#include "terminal/DataDisplay.h"
-#include "terminal/FileUpload.h"
-#include "terminal/KeyTranslation.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -70,6 +72,14 @@ MainDialog::MainDialog(MainDialogFiles files, QWidget* parent)
     icon.addFile(QStringLiteral(":/icons/ravelin-64.png"));
     setWindowIcon(icon);
 
+    display_ = std::make_unique<DataDisplay>(*controls_.dataView, options_);
+    commandSelection_ = std::make_unique<ListBoxSelection>(*controls_.commandList);
+    transmit_ = std::make_unique<TransmitEngine>(
+        TransmitTarget {transmitPort_, *display_, timing_, counters_, *this, document_.Set(),
+            *commandSelection_, messages_},
+        options_);
+    receive_ = std::make_unique<ReceivePath>(
+        session_.Port(), *display_, timing_, capture_, counters_, *this, options_);
     connect(controls_.dataView, &DataView::pasteToPort, this, &MainDialog::PasteToPort);
     ConnectConsole();
     for (QLabel* label : {controls_.lineModeLabel, controls_.comLabel, controls_.baudLabel})
@@ -77,9 +87,6 @@ MainDialog::MainDialog(MainDialogFiles files, QWidget* parent)
     ConnectCommands();
     ConnectWindowCommands();
     ConnectViewMenu();
-    display_ = std::make_unique<DataDisplay>(*controls_.dataView, options_);
-    receive_ = std::make_unique<ReceivePath>(
-        session_.Port(), *display_, capture_, counters_, *this, options_);
     ConnectSession();
     counterTimer_ = new QTimer(this);
     counterTimer_->setSingleShot(true);
@@ -217,6 +224,7 @@ void MainDialog::Initialize()
 void MainDialog::Destroy()
 {
     destroyed_ = true;
+    transmit_->EndRuns();
     capture_.Close();
     SaveAllSettings();
     document_.Set().commands.Clear();
@@ -345,7 +353,7 @@ bool MainDialog::HandleKey(QWidget* target, QKeyEvent* event)
             return false;
         event->accept();
         if (event->type() == QEvent::KeyPress && virtualKey != 0) {
-            transmit_.SendTypedChar(
+            transmit_->SendTypedChar(
                 TypedCharacter(virtualKey, event->modifiers() & Qt::ShiftModifier));
         }
         return true;
@@ -366,7 +374,7 @@ bool MainDialog::HandleKey(QWidget* target, QKeyEvent* event)
 bool MainDialog::HandleTextKey(QKeyEvent* event)
 {
     // Keys that send nothing stay with the view (navigation) or the window (shortcuts like F1).
-    const TypedKey key = TranslateTypedKey(*event);
+    const TypedKey key = TranslateTypedKey(event->key(), event->modifiers(), event->text());
     if (key.action == TypedKeyAction::Navigate || key.action == TypedKeyAction::Ignore)
         return false;
     event->accept();
@@ -380,7 +388,7 @@ bool MainDialog::HandleTextKey(QKeyEvent* event)
         PasteToPort(QGuiApplication::clipboard()->text());
         break;
     default:
-        transmit_.SendTypedText(key.bytes);
+        transmit_->SendTypedText(key.bytes);
         break;
     }
     return true;
@@ -388,7 +396,7 @@ bool MainDialog::HandleTextKey(QKeyEvent* event)
 
 void MainDialog::PasteToPort(const QString& text)
 {
-    transmit_.SendTypedText(PasteBytes(text));
+    transmit_->SendTypedText(PasteBytes(text));
 }
 
 void MainDialog::keyPressEvent(QKeyEvent* event)
@@ -415,7 +423,7 @@ void MainDialog::OnStopRun()
     const bool paused = controls_.stop->isChecked();
     display_->SetPaused(paused);
     controls_.stop->setText(paused ? QStringLiteral("Run") : QStringLiteral("Stop"));
-    display_->Timing().Reset();
+    timing_.Reset();
 }
 
 void MainDialog::OnLineModeClicked()
@@ -502,7 +510,7 @@ void MainDialog::OnClear()
     else
         controls_.dataView->SetText("");
     counters_ = ByteCounters();
-    display_->Timing().Reset();
+    timing_.Reset();
 }
 
 void MainDialog::OnPortSelect()
@@ -543,10 +551,12 @@ void MainDialog::OnTransferOptions()
 
 void MainDialog::OnUploadFile()
 {
-    if (const std::optional<std::string> path = ChooseUploadFile(this))
+    if (const std::optional<std::string> path = ChooseUploadFile(this)) {
+        UploadProgressWindow progress(this);
         UploadFile(*path,
-            {session_.Port(), *display_, counters_, *this, this, document_.Set().charDelay,
-                document_.Set().blockDelay, options_});
+            {session_.Port(), *display_, timing_, counters_, *this, progress, messages_,
+                document_.Set().charDelay, document_.Set().blockDelay, options_});
+    }
 }
 
 void MainDialog::OnAbout()

@@ -1,14 +1,17 @@
 #pragma once
 
 #include "app/CommandFilePortAdapter.h"
+#include "app/ListBoxSelection.h"
 #include "app/MainWindowControls.h"
 #include "commands/CommandDocument.h"
+#include "controls/MessageBox.h"
 #include "serial/PostTarget.h"
+#include "session/Capture.h"
+#include "session/ElapsedTime.h"
+#include "session/PortSession.h"
+#include "session/ReceivePath.h"
+#include "session/TransmitEngine.h"
 #include "settings/Settings.h"
-#include "terminal/Capture.h"
-#include "terminal/PortSession.h"
-#include "terminal/ReceivePath.h"
-#include "terminal/TransmitEngine.h"
 
 #include <QDialog>
 
@@ -40,7 +43,7 @@ MainDialogFiles DefaultMainDialogFiles();
 // window's event queue; the window runs the receive path on them and shows what the session
 // reports. Its initialisation step (settings, port, command file) runs when it is first shown,
 // its destroy step (settings written, port closed) when it closes.
-class MainDialog : public QDialog, public PostTarget, public ReceiveWindow, public TransmitHost
+class MainDialog : public QDialog, public PostTarget, public ReceiveWindow
 {
     Q_OBJECT
 
@@ -73,7 +76,7 @@ public:
 
     // What the transmit path and the dialogs work on.
     CSerialWnd& Port() { return session_.Port(); }
-    CommandSet& Commands() override { return document_.Set(); }
+    CommandSet& Commands() { return document_.Set(); }
     DataDisplay& Display() { return *display_; }
     ByteCounters& Counters() { return counters_; }
     // The view and transfer options this window works with (loaded from and saved to the
@@ -81,21 +84,10 @@ public:
     TerminalOptions& ViewAndTransferOptions() { return options_; }
     const std::string& PortName() const { return session_.Name(); }
     // 0: the command line is in the hex form, 1: it is text.
-    int CommandLineMode() const override { return commandLineMode_; }
-    bool IsClosed() const override { return destroyed_; }
+    int CommandLineMode() const { return commandLineMode_; }
 
-    // The window as the transmit engine reaches it (MainDialogCommands.cpp).
-    uint32_t WriteByte(uint8_t byte, uint32_t timeoutMs) override;
-    void SendBreak() override;
-    void AppendText(const char* text, COLORREF color) override;
-    void AppendLineFeed() override;
-    void ReportPortError(uint32_t code) override;
-    void Transmitted(std::chrono::steady_clock::time_point start) override;
-    void CountTransmitted(uint32_t bytes) override;
-    int CommandListLines() const override;
-    int SelectedCommand() const override;
-    void SelectCommand(int index) override;
-    std::string CommandLineText() const override;
+    // The selected line of the command list box, -1 for none.
+    int SelectedCommand() const { return commandSelection_->Selected(); }
 
 protected:
     bool event(QEvent* event) override;
@@ -178,7 +170,10 @@ private:
     CaptureFile capture_;
     ByteCounters counters_;
     TerminalOptions options_;
-    TransmitEngine transmit_ {*this, options_};
+    ComTransmitPort transmitPort_ {session_.Port()};
+    // The reference of the data view's elapsed-time stamps.
+    ElapsedTime timing_;
+    MessageBoxSink messages_;
     bool initialized_ = false;
     bool destroyed_ = false;
 
@@ -186,6 +181,8 @@ private:
 
     std::unique_ptr<CommandPanel> commandPanel_;
     std::unique_ptr<DataDisplay> display_;
+    std::unique_ptr<ListBoxSelection> commandSelection_;
+    std::unique_ptr<TransmitEngine> transmit_;
     std::unique_ptr<ReceivePath> receive_;
     // Under a flood the counters change after every visit of the receive path, and redrawing
     // their display that often cost the window more than the data view did.

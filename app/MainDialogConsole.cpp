@@ -4,10 +4,10 @@
 #include "app/MainDialog.h"
 
 #include "controls/ConsoleView.h"
+#include "controls/DataDisplay.h"
 #include "controls/DataView.h"
 #include "resources/Ids.h"
 #include "settings/TerminalOptions.h"
-#include "terminal/DataDisplay.h"
 
 #include <QAction>
 
@@ -48,6 +48,6 @@ void MainDialog::ShowConsole(bool on)
 void MainDialog::SendConsoleBytes(const char* bytes, std::size_t size)
 {
     // Sent as typed text; its echo into the data view is left out while the console is shown.
-    transmit_.SendTypedText(std::string_view(bytes, size));
+    transmit_->SendTypedText(std::string_view(bytes, size));
     ShowCounters();
 }

@@ -4,6 +4,7 @@
 #include "app/MainDialog.h"
 
 #include "controls/ConsoleView.h"
+#include "controls/DataDisplay.h"
 #include "controls/Help.h"
 #include "controls/MessageBox.h"
 #include "dialogs/DeviceMapDialog.h"
@@ -11,7 +12,6 @@
 #include "serial/OpenFailureReason.h"
 #include "settings/Settings.h"
 #include "settings/TerminalOptions.h"
-#include "terminal/DataDisplay.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/TerminationSignal.h"
+#include "session/TerminationSignal.h"
 
 #include <QObject>
 #include <QTimer>

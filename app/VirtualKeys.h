@@ -6,9 +6,9 @@
 //
 // The program has three keyboard translations, because its views send three different things
 // for a key: this fixed table (the data view's keyboard rule, the same byte whatever the
-// keyboard layout), terminal/KeyTranslation (Type As Text: what the keyboard types) and
+// keyboard layout), session/KeyTranslation (Type As Text: what the keyboard types) and
 // controls/ConsoleKeys (the console: a terminal's keys, escape sequences included). Each table
-// lives in one of them; the Ctrl codes that the last two share live in controls/ControlCodes.
+// lives in one of them; the Ctrl codes that the last two share live in session/ControlCodes.
 
 // The virtual key of a Qt key code (Qt::Key) pressed with or without the keypad modifier;
 // 0 when the key has none. Shifted symbols map to the key that produces them on a US layout

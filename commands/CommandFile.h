@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/Command.h"
+#include "commands/MessageSink.h"
 
 #include <cstdint>
 #include <string>
@@ -25,14 +26,6 @@ public:
     virtual int32_t GetParity() = 0;
     virtual int32_t GetStopBits() = 0;
     virtual int32_t GetHandshaking() = 0;
-};
-
-// Shows a modal message with an OK button.
-class MessageSink
-{
-public:
-    virtual ~MessageSink() = default;
-    virtual void ShowMessage(const std::string& text) = 0;
 };
 
 // The suggested log file name and the command file path of a new working set.

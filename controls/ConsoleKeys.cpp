@@ -1,7 +1,7 @@
 #include "controls/ConsoleKeys.h"
 
 #include "console/ConsoleScreen.h"
-#include "controls/ControlCodes.h"
+#include "session/ControlCodes.h"
 
 #include <QKeyEvent>
 

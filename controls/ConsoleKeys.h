@@ -7,7 +7,7 @@ class QKeyEvent;
 
 // The console's keyboard translation. It is kept apart from the data view's two (the fixed key
 // rule and Type As Text) because a terminal's keys send escape sequences, in the modes the far
-// end chose, which neither of those does. Its Ctrl codes come from controls/ControlCodes, which
+// end chose, which neither of those does. Its Ctrl codes come from session/ControlCodes, which
 // Type As Text shares.
 
 // What a key pressed in the console view did.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/ColorRef.h"
+
 #include <QPlainTextEdit>
 #include <QTimer>
 
@@ -10,9 +12,6 @@
 #include <vector>
 
 class QMenu;
-
-// A colour as 0x00BBGGRR.
-using COLORREF = std::uint32_t;
 
 // Character format of an append or of the selection. dwMask says which attributes are meant
 // (or, from a query, which are the same over the whole selection); dwEffects holds the bold,

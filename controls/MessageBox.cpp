@@ -73,3 +73,10 @@ Answer AskYesNoCancel(const QString& text)
         return Answer::Cancel;
     }
 }
+
+void MessageBoxSink::ShowMessage(const std::string& text)
+{
+    // The loader's texts quote bytes of the file, which read as Latin-1 like every text here.
+    ShowMessageWithDetails(
+        QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())), QString());
+}

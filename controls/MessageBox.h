@@ -1,12 +1,15 @@
 #pragma once
 
+#include "commands/MessageSink.h"
+
 #include <QString>
 
 class QWidget;
 
 // The program's modal message boxes, captioned with the executable's base name: plain messages
 // (warning icon, OK) and confirmations (question icon, OK and Cancel). Every message box of
-// app/, terminal/ and dialogs/ goes through here, so tests can answer them without a modal loop.
+// app/ and dialogs/, and every message of the session (MessageBoxSink), goes through here, so
+// tests can answer them without a modal loop.
 
 // A printf-style message, formatted into at most 16383 characters.
 void ShowMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -34,3 +37,11 @@ public:
 
 // Installs presenter (not owned) in place of real message boxes; nullptr restores them.
 void SetMessagePresenter(MessagePresenter* presenter);
+
+// The message sink of the command file's loader and the session's engines: each message as a
+// plain message box.
+class MessageBoxSink : public MessageSink
+{
+public:
+    void ShowMessage(const std::string& text) override;
+};

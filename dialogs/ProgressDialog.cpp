@@ -1,8 +1,8 @@
 #include "dialogs/ProgressDialog.h"
 
-#include "controls/EventPump.h"
 #include "dialogs/DialogLayout.h"
 #include "resources/Ids.h"
+#include "session/EventPump.h"
 
 #include <QKeyEvent>
 #include <QLabel>

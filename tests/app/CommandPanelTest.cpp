@@ -1,8 +1,11 @@
 #include "app/CommandPanel.h"
 
 #include "commands/CommandDocument.h"
+#include "session/ByteCounters.h"
+#include "session/DisplaySink.h"
+#include "session/ElapsedTime.h"
+#include "session/TransmitEngine.h"
 #include "settings/TerminalOptions.h"
-#include "terminal/TransmitEngine.h"
 #include "tests/support/CommandBuilder.h"
 #include "tests/support/CommandFileFakes.h"
 #include "tests/support/TempDir.h"
@@ -18,35 +21,45 @@
 
 namespace {
 
-// The transmit engine's view of a window that has only the document: it records the bytes
-// written.
-class RecordingHost : public TransmitHost
+// What the transmit engine works with, for a window that has only the document: it records the
+// bytes written and shows nothing.
+class RecordingHost : public TransmitPort,
+                      public DisplaySink,
+                      public CounterDisplay,
+                      public CommandSelection
 {
 public:
     explicit RecordingHost(CommandDocument& document)
         : document_(document)
     { }
+    TransmitTarget Target()
+    {
+        return {*this, *this, timing, counters, *this, document_.Set(), *this, messages};
+    }
+
     uint32_t WriteByte(uint8_t byte, uint32_t) override
     {
         written.push_back(static_cast<char>(byte));
         return 0;
     }
     void SendBreak() override { }
-    void AppendText(const char*, COLORREF) override { }
+    const char* ErrorText(uint32_t) const override { return ""; }
+    void Append(const char*, COLORREF) override { }
     void AppendLineFeed() override { }
-    void ReportPortError(uint32_t) override { }
-    void Transmitted(std::chrono::steady_clock::time_point) override { }
-    void CountTransmitted(uint32_t) override { }
+    void AppendStatus(const char*) override { }
+    bool IsPaused() const override { return false; }
+    bool IsTerminal() const override { return false; }
+    void FeedTerminal(const char*, std::size_t) override { }
+    void ReceptionEnded() override { }
     void ShowCounters() override { }
-    const CommandSet& Commands() override { return document_.Set(); }
-    int CommandListLines() const override { return document_.Set().commands.Count(); }
-    int SelectedCommand() const override { return -1; }
-    void SelectCommand(int) override { }
-    std::string CommandLineText() const override { return {}; }
-    int CommandLineMode() const override { return 0; }
-    bool IsClosed() const override { return false; }
+    int LineCount() const override { return document_.Set().commands.Count(); }
+    int Selected() const override { return -1; }
+    void Select(int) override { }
 
     std::string written;
+    ElapsedTime timing;
+    ByteCounters counters;
+    MessageSinkRecorder messages;
 
 private:
     CommandDocument& document_;
@@ -78,7 +91,7 @@ protected:
     CommandDocument document {port};
     TerminalOptions options;
     RecordingHost host {document};
-    TransmitEngine transmit {host, options};
+    TransmitEngine transmit {host.Target(), options};
     QWidget window;
     QListWidget* list = new QListWidget(&window);
     CommandPanel panel {

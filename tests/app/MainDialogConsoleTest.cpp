@@ -1,10 +1,10 @@
 #include "app/MainDialog.h"
 
 #include "controls/ConsoleView.h"
+#include "controls/DataDisplay.h"
 #include "controls/DataView.h"
 #include "resources/Ids.h"
 #include "settings/UniqueFd.h"
-#include "terminal/DataDisplay.h"
 #include "tests/app/MainDialogFixture.h"
 #include "tests/support/Pty.h"
 #include "tests/support/WaitLimit.h"

@@ -1,8 +1,0 @@
-#include "controls/EventPump.h"
-
-#include <QCoreApplication>
-
-void PumpMessages()
-{
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-}

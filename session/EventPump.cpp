@@ -1,0 +1,8 @@
+#include "session/EventPump.h"
+
+#include <QCoreApplication>
+
+void PumpMessages()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
