@@ -217,6 +217,7 @@ void MainDialog::Initialize()
     SetMenuCheck(kDataMenuPosition, ID_DATA_STORE_RX, 0);
     SetMenuCheck(kDataMenuPosition, ID_DATA_TYPE_AS_TEXT, options_.typeAsText ? 1 : 0);
     controls_.dataView->setFont(DataView::DefaultFont());
+    controls_.dataView->SetUtf8(options_.utf8Text);
     ShowConsole(options_.console);
     session_.Start(files_.deviceRoot);
 }
@@ -569,6 +570,7 @@ void MainDialog::OnViewOptions()
 {
     ViewOptionsDialog dialog(options_, this);
     dialog.exec();
+    controls_.dataView->SetUtf8(options_.utf8Text);
     commandPanel_->UpdateListShowsText();
     commandPanel_->RebuildCommandList();
 }

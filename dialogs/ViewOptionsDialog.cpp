@@ -45,6 +45,8 @@ ViewOptionsDialog::ViewOptionsDialog(TerminalOptions& options, QWidget* parent)
     PlaceControl(measureDelays_, this, 78, 100, 48, 12);
     measureDelays_->addItems({QStringLiteral("Off"), QStringLiteral("Relative"),
         QStringLiteral("Absolute"), QStringLiteral("From Tx")});
+    utf8Text_
+        = AddControl<QCheckBox>(this, this, {IDC_VIEW_UTF8_TEXT, "UTF-8 text", 15, 118, 99, 10});
     AddDialogButton(this, {IDOK, "OK", 39, 133, 50, 14});
     AddDialogButton(this, {IDCANCEL, "Cancel", 97, 133, 50, 14});
 
@@ -54,6 +56,7 @@ ViewOptionsDialog::ViewOptionsDialog(TerminalOptions& options, QWidget* parent)
     txData_->setChecked(IsSwitchOn(options.showTxData));
     measureDelays_->setCurrentIndex(static_cast<int>(options.measureDelays));
     colorMode_->setChecked(options.colorMode);
+    utf8Text_->setChecked(options.utf8Text);
 }
 
 void ViewOptionsDialog::accept()
@@ -66,5 +69,6 @@ void ViewOptionsDialog::accept()
     // The list's items are the modes in their order.
     options.measureDelays = static_cast<MeasureDelays>(std::max(0, measureDelays_->currentIndex()));
     options.colorMode = colorMode_->isChecked();
+    options.utf8Text = utf8Text_->isChecked();
     QDialog::accept();
 }

@@ -25,5 +25,6 @@ private:
     QCheckBox* rxTx_;
     QCheckBox* txData_;
     QCheckBox* colorMode_;
+    QCheckBox* utf8Text_;
     QComboBox* measureDelays_;
 };

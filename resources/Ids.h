@@ -162,6 +162,7 @@ constexpr int IDC_VIEW_COMMAND_DATA = 1016;
 constexpr int IDC_VIEW_COMMAND_NUMBERS = 1018;
 constexpr int IDC_VIEW_TX_DATA = 1055;
 constexpr int IDC_VIEW_COLOR_MODE = 1056;
+constexpr int IDC_VIEW_UTF8_TEXT = 1057; // received text read as UTF-8
 
 // ---- Edit Command dialog (template 131), command and terminator modes --------------------
 constexpr int IDD_EDIT_COMMAND = 131;

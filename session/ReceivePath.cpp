@@ -151,8 +151,19 @@ void ReceivePath::ShowChunk(const char* data, int size)
         return;
     }
     const TerminalOptions& options = options_;
+    if (options.utf8Text != utf8TextWas_) {
+        utf8Text_.Reset(); // a sequence begun in the other form is not continued in this one
+        utf8TextWas_ = options.utf8Text;
+    }
     if (options.hexMode) {
         FormatHexBytes(data, size, text_);
+    } else if (options.utf8Text) {
+        // Characters of several bytes are whole before the filter looks at the bytes.
+        std::string& decoded = asciiFilter_ ? decoded_ : text_;
+        decoded.clear();
+        utf8Text_.Decode(data, static_cast<std::size_t>(size), decoded);
+        if (asciiFilter_)
+            FilterControlBytes(decoded.data(), static_cast<int>(decoded.size()), text_);
     } else if (asciiFilter_) {
         FilterControlBytes(data, size, text_);
     } else {

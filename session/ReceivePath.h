@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commands/Utf8Text.h"
 #include "session/ByteCounters.h"
 
 #include <QObject>
@@ -85,6 +86,9 @@ private:
     bool receiving_ = false;
     std::deque<uint32_t> waiting_; // notifications behind the reception under way
     std::string text_; // formatting buffer, kept to avoid an allocation per chunk
+    std::string decoded_; // UTF-8 text before the ASCII filter
+    Utf8Text utf8Text_; // holds a character split between two chunks
+    bool utf8TextWas_ = false;
     // Bytes read but not yet in the capture file: one write per visit instead of one per chunk,
     // which cost as much as everything else the visit did.
     std::string captured_;

@@ -83,6 +83,7 @@ bool LoadSettings(
     options.typeAsText = ini.ReadInt(kOptionsSection, kTypeAsText, defaults.typeAsText) != 0;
     options.reconnect = ini.ReadInt(kOptionsSection, kReconnect, defaults.reconnect) != 0;
     options.console = ini.ReadInt(kOptionsSection, kConsole, defaults.console) != 0;
+    options.utf8Text = ini.ReadInt(kOptionsSection, kUtf8Text, defaults.utf8Text) != 0;
     const int32_t backspace
         = ini.ReadInt(kOptionsSection, kConsoleBackspace, BackspaceByte(defaults.consoleBackspace));
     if (backspace == kConsoleBackspaceBs || backspace == kConsoleBackspaceDel)
@@ -137,6 +138,7 @@ bool SaveSettings(const std::string& path, const StoredSettings& stored,
     ini.WriteInt(kOptionsSection, kReconnect, options.reconnect);
     ini.WriteInt(kOptionsSection, kConsole, options.console);
     ini.WriteInt(kOptionsSection, kConsoleBackspace, BackspaceByte(options.consoleBackspace));
+    ini.WriteInt(kOptionsSection, kUtf8Text, options.utf8Text);
     if (stored.window.width > 0) {
         ini.WriteInt(kOptionsSection, kWindowX, stored.window.x);
         ini.WriteInt(kOptionsSection, kWindowY, stored.window.y);

@@ -27,6 +27,7 @@ constexpr char kTypeAsText[] = "TypeAsText";
 constexpr char kReconnect[] = "Reconnect";
 constexpr char kConsole[] = "Console";
 constexpr char kConsoleBackspace[] = "ConsoleBackspace";
+constexpr char kUtf8Text[] = "Utf8Text";
 constexpr char kWindowX[] = "WindowX";
 constexpr char kWindowY[] = "WindowY";
 constexpr char kWindowWidth[] = "WindowWidth";
@@ -81,18 +82,18 @@ struct StoredSettings
 // a different file; the three 8-bit flags keep their low 8 bits; a write time-out below 500
 // (as unsigned) becomes 500; an upload block size outside 1..4096 becomes 256. Fields of
 // options that are not stored keep their values. Section "Options" gives typeAsText,
-// reconnect and console (any nonzero value is on) and consoleBackspace (8 or 127, anything else
-// the default, 127). Rules of "Ports": keys other than COM1 to COM20 (any case) and empty
-// devices are skipped; for a number given twice the first wins. The window's placement is
+// reconnect, console and utf8Text (any nonzero value is on) and consoleBackspace (8 or 127,
+// anything else the default, 127). Rules of "Ports": keys other than COM1 to COM20 (any case) and
+// empty devices are skipped; for a number given twice the first wins. The window's placement is
 // taken only with a width and height of 1 to kMaxWindowExtent.
 bool LoadSettings(const std::string& path, StoredSettings& stored, TerminalOptions& options,
     int* error = nullptr);
 
 // Reads the file afresh (what another copy of the program wrote stays), writes the nine keys of
-// section "Config" as integers in "%d" text, typeAsText, reconnect, console and
-// consoleBackspace in section "Options", makes the keys COM1 to COM20 of section "Ports" hold
-// exactly stored.ports (one line each), keeps everything else (other keys of "Ports" too), and
-// replaces the file safely. False when the file could not be read or
-// written; it is then unchanged, and error (when given) tells why, as settings/SafeFile.h.
+// section "Config" as integers in "%d" text, typeAsText, reconnect, console, consoleBackspace,
+// utf8Text and the window's placement (when there is one) in section "Options", makes the keys COM1
+// to COM20 of section "Ports" hold exactly stored.ports (one line each), keeps everything else
+// (other keys of "Ports" too), and replaces the file safely. False when the file could not be read
+// or written; it is then unchanged, and error (when given) tells why, as settings/SafeFile.h.
 bool SaveSettings(const std::string& path, const StoredSettings& stored,
     const TerminalOptions& options, int* error = nullptr);

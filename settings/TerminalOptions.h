@@ -37,6 +37,8 @@ struct TerminalOptions
     // [Options].
     bool reconnect = true;
     bool console = false; // the console view (a terminal) in place of the data view
+    // The data view reads received text as UTF-8 instead of one character per byte.
+    bool utf8Text = false;
     // The code Backspace sends in the console: DEL, the erase character of a Linux tty.
     BackspaceCode consoleBackspace = BackspaceCode::Del;
 };

@@ -165,6 +165,7 @@ TEST_F(OptionsDialogs, ViewShowsSwitchesAndStoresOneOrZero)
     dialog.show();
     Click(dialog, IDC_VIEW_COMMAND_DATA);
     Click(dialog, IDC_VIEW_COLOR_MODE);
+    Click(dialog, IDC_VIEW_UTF8_TEXT);
     combo->setFocus();
     QTest::keyClick(combo, Qt::Key_Down);
     Click(dialog, IDOK);
@@ -175,6 +176,7 @@ TEST_F(OptionsDialogs, ViewShowsSwitchesAndStoresOneOrZero)
     EXPECT_EQ(options.showTxData, 0);
     EXPECT_EQ(options.measureDelays, MeasureDelays::FromTx);
     EXPECT_TRUE(options.colorMode);
+    EXPECT_TRUE(options.utf8Text);
 }
 
 TEST_F(OptionsDialogs, ViewCancelChangesNothing)

@@ -151,6 +151,28 @@ TEST_F(ReceivePathTest, ShowsChunksInEachDisplayMode)
     }
 }
 
+// With UTF-8 text on, a character split between two reads shows whole, an ill-formed byte as
+// '.', and the filter then marks control bytes as in the 8-bit form.
+TEST_F(ReceivePathTest, Utf8TextShowsCharactersWholeAcrossReads)
+{
+    options.hexMode = 0;
+    options.showRxTx = 0;
+    options.utf8Text = true;
+    view.SetUtf8(true);
+    Receive("gr\xC3");
+    Receive("\xBC\xC3\x9F"
+            "e \xE2\x82");
+    Receive("\xAC \xFF\r\n");
+    EXPECT_EQ(Text(),
+        "gr\xC3\xBC\xC3\x9F"
+        "e \xE2\x82\xAC .\n\n");
+
+    view.SetText("");
+    path.SetAsciiFilter(true);
+    Receive("\xE2\x82\xAC\x07");
+    EXPECT_EQ(Text(), "\xE2\x82\xAC.\n\n");
+}
+
 TEST_F(ReceivePathTest, ReadsHundredByteChunksUntilAShortOne)
 {
     options.showRxTx = 0;

@@ -46,7 +46,7 @@ TEST(Settings, MissingFileGivesDefaultsAndSaveWritesTheKeysInOrder)
     EXPECT_EQ(ReadFileBytes(path),
         "[Config]\nPORT=COM1\nFILE=noname.tcf\nVIEWRXTX=1\nVIEWCMDDATA=0\nVIEWCMDNUM=2\n"
         "VIEWTXDATA=1\nVIEWHEX=1\nTXTIMEOUT=500\nTXBLOCKSIZE=256\n"
-        "\n[Options]\nTypeAsText=0\nReconnect=1\nConsole=0\nConsoleBackspace=127\n");
+        "\n[Options]\nTypeAsText=0\nReconnect=1\nConsole=0\nConsoleBackspace=127\nUtf8Text=0\n");
 }
 
 TEST(Settings, PortNameRule)
