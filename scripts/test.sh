@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is needed, checks the formatting of the C++ sources, builds everything and runs
 # every test, as CI does: the test suite (build/), the suite again under AddressSanitizer and
-# UndefinedBehaviorSanitizer (build-asan/), and each fuzz target for 30 seconds (scripts/fuzz.sh,
-# build-fuzz/). The ThreadSanitizer suite is run by hand (README, "Sanitizers and fuzzing").
+# UndefinedBehaviorSanitizer (build-asan/) and under ThreadSanitizer (build-tsan/, with the
+# suppressions of tests/tsan.supp for Qt's uninstrumented libraries), and each fuzz target for 30
+# seconds (scripts/fuzz.sh, build-fuzz/).
 # Usage: scripts/test.sh                     all of it
 #        scripts/test.sh --suite             formatting and the test suite only
 #        scripts/test.sh [cmake options...]  formatting and the test suite only, built with those
@@ -47,6 +48,8 @@ else
     suite "$build"
     echo "== the test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
     suite "$root/build-asan" -DRAVELIN_SANITIZE=address,undefined -DRAVELIN_BUILD_BENCHMARKS=OFF
+    echo "== the test suite under ThreadSanitizer"
+    suite "$root/build-tsan" -DRAVELIN_SANITIZE=thread -DRAVELIN_BUILD_BENCHMARKS=OFF
     echo "== fuzz targets, 30 s each"
     bash "$root/scripts/fuzz.sh" 30
 fi

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -15,10 +16,13 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::array<int, 3> kSignals {SIGTERM, SIGINT, SIGHUP};
 
-// Shared with the handler: the pipe's ends (-1 while no object exists) and the request.
-volatile sig_atomic_t pipeWriteFd = -1;
-volatile sig_atomic_t pipeReadFd = -1;
-volatile sig_atomic_t requested = 0;
+// Shared with the handler: the pipe's ends (-1 while no object exists) and the request. Atomic,
+// not volatile: the kernel runs the handler on whichever thread of the process it picks, and
+// another thread reads what the handler wrote. Lock-free atomics are safe in a handler.
+std::atomic<int> pipeWriteFd {-1};
+std::atomic<int> pipeReadFd {-1};
+std::atomic<int> requested {0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void OnTerminationSignal(int)
 {
@@ -27,8 +31,8 @@ extern "C" void OnTerminationSignal(int)
     const int savedErrno = errno;
     requested = 1;
     const char byte = 1;
-    if (pipeWriteFd >= 0) [[maybe_unused]]
-        const ssize_t written = write(pipeWriteFd, &byte, 1);
+    if (const int fd = pipeWriteFd.load(); fd >= 0) [[maybe_unused]]
+        const ssize_t written = write(fd, &byte, 1);
     errno = savedErrno;
 }
 
@@ -73,7 +77,7 @@ void TerminationSignal::Drain()
 
 bool IsTerminationRequested()
 {
-    return requested != 0;
+    return requested.load() != 0;
 }
 
 bool WaitUnlessTerminated(std::chrono::milliseconds duration)
@@ -85,7 +89,7 @@ bool WaitUnlessTerminated(std::chrono::milliseconds duration)
             return true;
         // Without an object there is no pipe: poll then only sleeps. A signal that interrupts
         // the poll (EINTR) or a byte in the pipe sends the loop back to the flag.
-        pollfd entry {pipeReadFd, POLLIN, 0};
+        pollfd entry {pipeReadFd.load(), POLLIN, 0};
         const nfds_t count = entry.fd >= 0 ? 1 : 0;
         const auto timeoutMs
             = static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), INT_MAX));

@@ -3,6 +3,7 @@
 #include "app/MainDialog.h"
 #include "controls/DataView.h"
 #include "resources/Ids.h"
+#include "serial/DeviceMap.h"
 #include "settings/TerminalOptions.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TempDir.h"
@@ -20,7 +21,8 @@
 #include <string>
 #include <vector>
 
-// A main window whose files live in a temporary folder, with message boxes recorded.
+// A main window whose files, its lock files included, live in temporary folders, with message
+// boxes recorded.
 class MainDialogTest : public ::testing::Test
 {
 protected:
@@ -29,8 +31,18 @@ protected:
         files.settingsFile = dir.File("ravelin.INI");
         files.captureFile = dir.File("rxlog.bin");
         files.deviceRoot = dir.Path();
+        // In the machine's lock folder, any other process's entry for the pty number that a test
+        // gets (a program tried there by hand, a killed test whose pid lives again in another
+        // process) would keep the port from opening.
+        SystemRoots roots;
+        roots.lockDirs = {locks.Path()};
+        SetSystemRoots(roots);
     }
-    void TearDown() override { window_.reset(); }
+    void TearDown() override
+    {
+        window_.reset();
+        SetSystemRoots({});
+    }
 
     // Constructs the window and shows it, which runs its initialisation step.
     MainDialog& Open()
@@ -49,6 +61,14 @@ protected:
     QAction* Action(int id) { return Child<QAction>(id); }
     QString Label(int id) { return Child<QLabel>(id)->text(); }
     QString Counters() { return Child<QLineEdit>(IDC_COUNTERS)->text(); }
+    // The messages shown so far with their details, for a failure to say why a port is closed.
+    std::string Messages() const
+    {
+        std::string text;
+        for (int i = 0; i < messages.texts.size(); ++i)
+            text += (messages.texts[i] + " " + messages.details[i] + "\n").toStdString();
+        return text;
+    }
 
     // The data view's lines, each ended by a line feed.
     std::string ViewText()
@@ -74,6 +94,7 @@ protected:
     TempDir dir;
     MainDialogFiles files;
     MessageRecorder messages;
+    TempDir locks; // the window's lock folder
 
 private:
     std::unique_ptr<MainDialog> window_;

@@ -232,7 +232,9 @@ TEST_F(MainDialogPortTest, CaptureThatCannotWriteStopsAndSaysWhy)
     Pty pty;
     ASSERT_TRUE(pty.IsValid());
     MapPort("COM2", pty.SlavePath(), "VIEWHEX=0\n");
-    Open().ViewAndTransferOptions().showRxTx = 0;
+    MainDialog& window = Open();
+    ASSERT_TRUE(window.Port().IsOpen()) << Messages();
+    window.ViewAndTransferOptions().showRxTx = 0;
 
     // A link planted at the capture file's place is not followed.
     const std::string victim = dir.File("victim");
@@ -273,7 +275,7 @@ TEST_F(MainDialogPortTest, KeysTypedInTheDataViewGoToThePort)
     Pty pty;
     ASSERT_TRUE(pty.IsValid());
     MapPort("COM2", pty.SlavePath());
-    Open();
+    ASSERT_TRUE(Open().Port().IsOpen()) << Messages();
     auto* view = Child<DataView>(IDC_DATA_VIEW);
     view->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->hasFocus(); }, kWaitLimitMs));
@@ -342,6 +344,7 @@ TEST_F(MainDialogPortTest, PasteToPortSendsTheClipboardAsTypedCharactersInBothMo
         ASSERT_TRUE(pty.IsValid());
         MapPort("COM2", pty.SlavePath());
         MainDialog& window = Open();
+        ASSERT_TRUE(window.Port().IsOpen()) << Messages();
         if (typeAsText)
             Action(ID_DATA_TYPE_AS_TEXT)->trigger();
         QGuiApplication::clipboard()->setText(QString::fromUtf8("ls\r\npwd\n€"));
@@ -364,7 +367,7 @@ TEST_F(MainDialogPortTest, TypeAsTextCopiesWithCtrlShiftCAndPastesWithCtrlShiftV
     Pty pty;
     ASSERT_TRUE(pty.IsValid());
     MapPort("COM2", pty.SlavePath(), "[Options]\nTypeAsText=1\n");
-    Open();
+    ASSERT_TRUE(Open().Port().IsOpen()) << Messages();
     auto* view = Child<DataView>(IDC_DATA_VIEW);
     view->SetText("OK\n");
     view->selectAll();
@@ -557,9 +560,9 @@ TEST_F(MainDialogPortTest, FarEndHangingUpRightAfterTheOpenIsSeenEveryTime)
         // Even cycles: at the window's open of the device, after its probe. Odd ones: once the
         // open has made the device's lock file, at once or up to 5 ms later.
         const bool inOpen = cycle % 2 == 0;
-        HangUpOn hangUp(*far, inOpen ? far->SlavePath() : "/run/lock", inOpen ? IN_OPEN : IN_CREATE,
-            inOpen ? "" : LockFileName(far->SlavePath()), inOpen ? 2 : 1,
-            std::chrono::microseconds(inOpen ? 0 : cycle / 2 % 50 * 100));
+        HangUpOn hangUp(*far, inOpen ? far->SlavePath() : locks.Path(),
+            inOpen ? IN_OPEN : IN_CREATE, inOpen ? "" : LockFileName(far->SlavePath()),
+            inOpen ? 2 : 1, std::chrono::microseconds(inOpen ? 0 : cycle / 2 % 50 * 100));
         std::filesystem::create_symlink(far->SlavePath(), next);
         std::filesystem::rename(next, link); // a link made anew: the far end is back
         ASSERT_TRUE(QTest::qWaitFor([&] { return hangUp.IsDone(); }, kWaitLimitMs))

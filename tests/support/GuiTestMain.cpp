@@ -5,8 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 int main(int argc, char** argv)
 {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer (GCC 12's runtime) sets up a thread's signal state at the thread's first
+    // blocking call, and a signal that arrives while it does so is lost. A test that sends
+    // SIGTERM from another thread while this one enters its first wait then waits forever. One
+    // blocking call here, before any other thread exists, sets the state up first.
+    ::poll(nullptr, 0, 0);
+#endif
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
