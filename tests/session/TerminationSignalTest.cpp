@@ -1,4 +1,4 @@
-#include "controls/TerminationSignal.h"
+#include "session/TerminationSignal.h"
 
 #include "tests/support/WaitLimit.h"
 
