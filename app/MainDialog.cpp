@@ -3,7 +3,7 @@
 #include "app/CommandPanel.h"
 #include "app/EventRegistry.h"
 #include "app/PostedHandOver.h"
-#include "app/VirtualKeys.h"
+#include "app/WindowKeys.h"
 #include "controls/ConsoleView.h"
 #include "controls/DataDisplay.h"
 #include "controls/DataView.h"
@@ -20,7 +20,6 @@
 #include "resources/Ids.h"
 #include "serial/DeviceMap.h"
 #include "session/FileUpload.h"
-#include "session/KeyTranslation.h"
 #include "session/TerminationSignal.h"
 #include "settings/Paths.h"
 #include "settings/ProgramPaths.h"
@@ -32,7 +31,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QIcon>
@@ -80,11 +78,11 @@ MainDialog::MainDialog(MainDialogFiles files, QWidget* parent)
         options_);
     receive_ = std::make_unique<ReceivePath>(
         session_.Port(), *display_, timing_, capture_, counters_, *this, options_);
-    connect(controls_.dataView, &DataView::pasteToPort, this, &MainDialog::PasteToPort);
     ConnectConsole();
     for (QLabel* label : {controls_.lineModeLabel, controls_.comLabel, controls_.baudLabel})
         label->installEventFilter(this);
     ConnectCommands();
+    keys_ = std::make_unique<WindowKeys>(*this, controls_, options_, *transmit_, *commandPanel_);
     ConnectWindowCommands();
     ConnectViewMenu();
     ConnectSession();
@@ -331,73 +329,9 @@ bool MainDialog::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)
-        && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this)
-        return HandleKey(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
+    if (keys_->Filter(watched, event))
+        return true;
     return QDialog::eventFilter(watched, event);
-}
-
-bool MainDialog::HandleKey(QWidget* target, QKeyEvent* event)
-{
-    // Each key passes through here once, on its way to the widget that has the focus.
-    QWidget* focus = QApplication::focusWidget();
-    if (!focus || target != focus || (event->modifiers() & Qt::AltModifier))
-        return false;
-    if (focus == controls_.console)
-        return false; // a terminal: every key is for the far end
-
-    const int virtualKey = VirtualKeyFromQt(event->key(), event->modifiers() & Qt::KeypadModifier);
-    if (focus == controls_.dataView && options_.typeAsText)
-        return HandleTextKey(event);
-    if (focus == controls_.dataView) {
-        if (IsViewNavigationKey(virtualKey))
-            return false;
-        event->accept();
-        if (event->type() == QEvent::KeyPress && virtualKey != 0) {
-            transmit_->SendTypedChar(
-                TypedCharacter(virtualKey, event->modifiers() & Qt::ShiftModifier));
-        }
-        return true;
-    }
-    if (virtualKey == VK_ESCAPE) {
-        event->accept();
-        return true;
-    }
-    // A hot key is taken only when it sent a command; otherwise the focused control gets it.
-    if (event->type() == QEvent::KeyPress && focus != controls_.commandLine
-        && commandPanel_->SendHotKey(virtualKey)) {
-        event->accept();
-        return true;
-    }
-    return false;
-}
-
-bool MainDialog::HandleTextKey(QKeyEvent* event)
-{
-    // Keys that send nothing stay with the view (navigation) or the window (shortcuts like F1).
-    const TypedKey key = TranslateTypedKey(event->key(), event->modifiers(), event->text());
-    if (key.action == TypedKeyAction::Navigate || key.action == TypedKeyAction::Ignore)
-        return false;
-    event->accept();
-    if (event->type() != QEvent::KeyPress)
-        return true;
-    switch (key.action) {
-    case TypedKeyAction::Copy:
-        controls_.dataView->copy();
-        break;
-    case TypedKeyAction::Paste:
-        PasteToPort(QGuiApplication::clipboard()->text());
-        break;
-    default:
-        transmit_->SendTypedText(key.bytes);
-        break;
-    }
-    return true;
-}
-
-void MainDialog::PasteToPort(const QString& text)
-{
-    transmit_->SendTypedText(PasteBytes(text));
 }
 
 void MainDialog::keyPressEvent(QKeyEvent* event)

@@ -25,6 +25,7 @@
 class CommandPanel;
 class DataDisplay;
 class QTimer;
+class WindowKeys;
 
 // The files the main window reads and writes, and the device folder it watches; tests point
 // them at a folder of their own.
@@ -127,12 +128,6 @@ private:
     // What the console sends (keys, pastes, answers to the far end's queries) to the port.
     void SendConsoleBytes(const char* bytes, std::size_t size);
 
-    bool HandleKey(QWidget* target, QKeyEvent* event);
-    // A key in the data view with Type As Text on; true when it was taken.
-    bool HandleTextKey(QKeyEvent* event);
-    // Sends text as typed characters, line breaks as CR.
-    void PasteToPort(const QString& text);
-
     // The port session as the window shows it (MainDialogDevices.cpp).
     void ConnectSession();
     // The COM label (the port's name, "-" when it is not open), the baud label, the handshake
@@ -184,6 +179,8 @@ private:
     std::unique_ptr<ListBoxSelection> commandSelection_;
     std::unique_ptr<TransmitEngine> transmit_;
     std::unique_ptr<ReceivePath> receive_;
+    // What a key does in the window; the window's event filter hands every key to it.
+    std::unique_ptr<WindowKeys> keys_;
     // Under a flood the counters change after every visit of the receive path, and redrawing
     // their display that often cost the window more than the data view did.
     QTimer* counterTimer_ = nullptr;

@@ -23,6 +23,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -288,6 +289,36 @@ TEST_F(MainDialogPortTest, KeysTypedInTheDataViewGoToThePort)
     const std::vector<uint8_t> sent = pty.Receive(5, kWaitLimit);
     EXPECT_EQ(sent, (std::vector<uint8_t> {'@', 'A', 'A', 9, 27}));
     EXPECT_TRUE(view->hasFocus());
+}
+
+// Outside the data view a key sends a command only as its hot key, never as an Alt key and never
+// from the command line, where digits and letters are typed.
+TEST_F(MainDialogPortTest, HotKeysSendTheirCommandsButNotFromTheCommandLine)
+{
+    Pty pty;
+    ASSERT_TRUE(pty.IsValid());
+    const std::string commandFile = dir.File("keys.tcf");
+    WriteFileBytes(commandFile, "CMD=one,31\r\nCMD=two,32\r\n");
+    MapPort("COM2", pty.SlavePath(), "FILE=" + commandFile + "\n");
+    Open();
+    auto* list = Child<QListWidget>(IDC_COMMAND_LIST);
+    auto* line = Child<QLineEdit>(IDC_COMMAND_LINE);
+    const struct
+    {
+        QWidget* focus;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {
+        {line, Qt::Key_1, Qt::NoModifier}, {list, Qt::Key_1, Qt::AltModifier},
+        {list, Qt::Key_2, Qt::NoModifier}, // the only one sent: a byte of any other comes first
+    };
+    for (const auto& key : keys) {
+        key.focus->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return key.focus->hasFocus(); }, kWaitLimitMs));
+        QTest::keyClick(key.focus, key.key, key.modifiers);
+    }
+    EXPECT_EQ(pty.Receive(1, kWaitLimit), (std::vector<uint8_t> {'2'}));
+    EXPECT_EQ(line->text(), "1");
 }
 
 // Both keyboard modes on the same keys: the fixed key table (capitals, Ctrl ignored, no
