@@ -82,9 +82,14 @@ run_installed() {
         "${as_user[@]}" env -u XDG_CONFIG_HOME -u XDG_DATA_HOME "$usr/bin/ravelin" \
         >"$stage/run-$uid.log" 2>&1 &
     local program=$!
-    # Up once it catches SIGTERM (bit 15 of SigCgt); its window is shown by then.
+    # Up once it catches SIGTERM (bit 15 of SigCgt); its window is shown by then. Until the
+    # program itself runs in that process (the shell, env and setpriv exec in turn), the bit may
+    # be the shell's, whose SIGTERM would end it before the program starts.
     for _ in $(seq 300); do
-        caught=$(awk '/^SigCgt/ { print $2 }' "/proc/$program/status" 2>/dev/null || true)
+        caught=
+        if [ "$(cat "/proc/$program/comm" 2>/dev/null)" = ravelin ]; then
+            caught=$(awk '/^SigCgt/ { print $2 }' "/proc/$program/status" 2>/dev/null || true)
+        fi
         [ -n "$caught" ] && (((0x$caught >> 14) & 1)) && break
         sleep 0.1
     done
