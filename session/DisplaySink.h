@@ -13,9 +13,11 @@ constexpr COLORREF kTimeStampColor = 0x0030304F;
 constexpr COLORREF kTransmittedColor = 0x00106010;
 
 // Where the session shows what goes over the line: appends in the colour convention, status
-// lines, and the received bytes as they came while a terminal console takes the data view's
-// place. The window's display implements it (controls/DataDisplay.h). Texts are the program's
-// 8-bit bytes, zero-terminated; everything is called on the user-interface thread.
+// lines, and the received bytes as they came for a terminal console that can take the data
+// view's place. Received data goes to both views, as bytes and as the data view's text, and
+// status lines too; the view that is not shown catches up when it is. The window's display
+// implements it (controls/DataDisplay.h). Texts are the program's 8-bit bytes, zero-terminated;
+// everything is called on the user-interface thread.
 class DisplaySink
 {
 public:
@@ -23,15 +25,16 @@ public:
 
     // Appends text in color; nothing while the display is paused (the Stop button).
     virtual void Append(const char* text, COLORREF color) = 0;
+    // Appends text that the receive path made of received bytes (a label, the data, a stamp) in
+    // color, as Append does; unlike Append's texts, the data view gets it later when it is not
+    // shown.
+    virtual void AppendReceived(const char* text, COLORREF color) = 0;
     // Appends a line feed without colour, also while paused.
     virtual void AppendLineFeed() = 0;
     // A status line in the status colour.
     virtual void AppendStatus(const char* text) = 0;
     virtual bool IsPaused() const = 0;
-    // True while a terminal console takes the received bytes as they came (FeedTerminal), in
-    // place of the text the receive path makes of them.
-    virtual bool IsTerminal() const = 0;
-    // Received bytes for the terminal console; nothing while paused.
+    // Received bytes as they came, for the terminal console; nothing while paused.
     virtual void FeedTerminal(const char* bytes, std::size_t size) = 0;
     // A reception has ended: what the display held back while the data came fast shows soon.
     virtual void ReceptionEnded() = 0;

@@ -113,7 +113,8 @@ void ReceivePath::Read(Clock::time_point deadline)
         counters_.rx += count;
         // Stamped with the arrival of the chunk's first byte, however late the window reads it.
         if (options.measureDelays != MeasureDelays::Off)
-            display_.Append(timing_.Text(options.measureDelays, arrival).c_str(), kTimeStampColor);
+            display_.AppendReceived(
+                timing_.Text(options.measureDelays, arrival).c_str(), kTimeStampColor);
         if (options.sendEcho) {
             port_.Write(buffer.data(), count, nullptr, nullptr, options.txTimeout);
             counters_.tx += count;
@@ -145,11 +146,10 @@ void ReceivePath::Continue()
 
 void ReceivePath::ShowChunk(const char* data, int size)
 {
-    if (display_.IsTerminal()) {
-        // A terminal takes the bytes as they came, without labels, filter or hex form.
-        display_.FeedTerminal(data, static_cast<std::size_t>(size));
-        return;
-    }
+    // The console takes the bytes as they came, without labels, filter or hex form; the data
+    // view the text made below. Both get them, shown or not: the display keeps them for the
+    // view that is not shown.
+    display_.FeedTerminal(data, static_cast<std::size_t>(size));
     const TerminalOptions& options = options_;
     if (options.utf8Text != utf8TextWas_) {
         utf8Text_.Reset(); // a sequence begun in the other form is not continued in this one
@@ -185,14 +185,14 @@ void ReceivePath::ShowChunk(const char* data, int size)
             text_.insert(0, "RX: ");
         if (lineFeed)
             text_ += '\n';
-        display_.Append(text_.c_str(), kReceivedColor);
+        display_.AppendReceived(text_.c_str(), kReceivedColor);
         return;
     }
     if (options.showRxTx)
-        display_.Append("RX: ", kLabelColor);
-    display_.Append(text_.c_str(), kReceivedColor);
+        display_.AppendReceived("RX: ", kLabelColor);
     if (lineFeed)
-        display_.AppendLineFeed();
+        text_ += '\n';
+    display_.AppendReceived(text_.c_str(), kReceivedColor);
 }
 
 void ReceivePath::WriteCaptured()

@@ -48,7 +48,7 @@ public:
     void AppendLineFeed() override { }
     void AppendStatus(const char*) override { }
     bool IsPaused() const override { return false; }
-    bool IsTerminal() const override { return false; }
+    void AppendReceived(const char*, COLORREF) override { }
     void FeedTerminal(const char*, std::size_t) override { }
     void ReceptionEnded() override { }
     void ShowCounters() override { }

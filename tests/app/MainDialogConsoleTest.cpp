@@ -122,8 +122,9 @@ protected:
     Pty pty;
 };
 
-// Console takes the data view's place; each view keeps its content across switches; the
-// capture file gets the bytes as they came and the counters count them; the choice is stored.
+// Console takes the data view's place; each view keeps its content across switches and gets
+// what came while it was hidden when it is shown; the capture file gets the bytes as they came
+// and the counters count them; the choice is stored.
 TEST_F(MainDialogConsole, SwitchingKeepsBothViewsAndCaptureStaysRaw)
 {
     MapPty();
@@ -147,20 +148,29 @@ TEST_F(MainDialogConsole, SwitchingKeepsBothViewsAndCaptureStaysRaw)
     ASSERT_TRUE(QTest::qWaitFor([&] { return Counters() == counted; }, kWaitLimitMs))
         << Counters().toStdString();
     const ConsoleScreen& screen = Console()->Screen();
-    EXPECT_EQ(screen.LineText(0), "user@board:~$ ls");
-    EXPECT_EQ(screen.LineText(1), "bin");
-    EXPECT_EQ(screen.LineText(2), "progress 99%");
-    EXPECT_TRUE(screen.CellAt(0, 0).Has(ConsoleCell::kBold));
-    EXPECT_EQ(ViewText(), dataText) << "the data view is left as it was";
+    EXPECT_EQ(screen.LineText(0), "plain") << "what came before the console was shown";
+    EXPECT_EQ(screen.LineText(1), "user@board:~$ ls");
+    EXPECT_EQ(screen.LineText(2), "bin");
+    EXPECT_EQ(screen.LineText(3), "progress 99%");
+    EXPECT_TRUE(screen.CellAt(1, 0).Has(ConsoleCell::kBold));
+    EXPECT_EQ(ViewText(), dataText) << "the hidden data view is left as it was for now";
 
     Action(ID_DATA_STORE_RX)->trigger();
     EXPECT_EQ(ReadFileBytes(files.captureFile), stream);
 
     Action(ID_VIEW_CONSOLE)->trigger();
     EXPECT_TRUE(Child<DataView>(IDC_DATA_VIEW)->isVisible());
-    EXPECT_EQ(ViewText(), dataText);
+    const std::string caughtUp = ViewText();
+    EXPECT_EQ(caughtUp.rfind("RX: plain\nRX: ", 0), 0u) << caughtUp;
+    EXPECT_NE(caughtUp.find("user@board"), std::string::npos) << caughtUp;
+    EXPECT_NE(caughtUp.find("progress 99%"), std::string::npos) << caughtUp;
     Action(ID_VIEW_CONSOLE)->trigger();
-    EXPECT_EQ(screen.LineText(1), "bin");
+    EXPECT_EQ(screen.LineText(2), "bin");
+    EXPECT_EQ(screen.LineText(4), "user@board:~$");
+    EXPECT_EQ(screen.LineText(5), "") << "nothing twice";
+    Action(ID_VIEW_CONSOLE)->trigger();
+    EXPECT_EQ(ViewText(), caughtUp) << "nothing twice";
+    Action(ID_VIEW_CONSOLE)->trigger();
 
     window.close();
     EXPECT_NE(ReadFileBytes(files.settingsFile).find("\nConsole=1\n"), std::string::npos);

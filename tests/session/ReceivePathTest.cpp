@@ -1,5 +1,6 @@
 #include "session/ReceivePath.h"
 
+#include "controls/ConsoleView.h"
 #include "controls/DataDisplay.h"
 #include "serial/ComPort.h"
 #include "serial/PostTarget.h"
@@ -327,4 +328,95 @@ TEST_F(ReceivePathTest, VisitsWithContinuationsEndLikeOneLongVisit)
     EXPECT_EQ(visits.text.size(), oneVisit.text.size());
     EXPECT_EQ(visits.text.substr(0, 300), oneVisit.text.substr(0, 300));
     EXPECT_TRUE(visits.text == oneVisit.text) << "view texts differ";
+}
+
+namespace {
+
+// The console's lines (scrollback and screen) up to the last one that is not empty, each
+// followed by "\n".
+std::string ConsoleText(const ConsoleView& console)
+{
+    std::string text;
+    for (const std::string& line : console.Screen().Text())
+        text += line + "\n";
+    while (text.size() >= 2 && text.compare(text.size() - 2, 2, "\n\n") == 0)
+        text.pop_back();
+    return text;
+}
+
+} // namespace
+
+// Whichever view is shown, the other one gets the received data and the status lines when it
+// is shown again, in the order they came and each once, however often the views switch: the
+// console a banner that came while the data view was shown, the data view (with its labels,
+// hex form and stamps) what came while the console was.
+TEST_F(ReceivePathTest, TheViewShownAgainGetsWhatCameWhileItWasHidden)
+{
+    ConsoleView console;
+    options.hexMode = 0;
+    options.showRxTx = 1;
+    Receive("Welcome\r\n");
+    Receive("", PackNotification(EV_RING, 0));
+    display.SetConsole(&console);
+    EXPECT_EQ(ConsoleText(console), "Welcome\nRing detected\n") << "the banner";
+    Receive("login: ");
+    Receive("root\r\n", EV_RXCHAR | EV_BREAK);
+    // Stopped, neither view shows what comes.
+    display.SetPaused(true);
+    Receive("unseen\r\n");
+    display.SetPaused(false);
+    options.hexMode = 1;
+    Receive("#");
+
+    display.SetConsole(nullptr);
+    const std::string data = "RX: Welcome\nRing detected\nRX: login: Break detected\nRX: root\n"
+                             "RX: 23 \n\n";
+    EXPECT_EQ(Text(), data);
+    display.SetConsole(&console);
+    display.SetConsole(nullptr);
+    EXPECT_EQ(Text(), data) << "nothing twice";
+    display.SetConsole(&console);
+    const std::string consoleText = "Welcome\nRing detected\nlogin:\nBreak detected\nroot\n#\n";
+    EXPECT_EQ(ConsoleText(console), consoleText) << "nothing twice";
+
+    // Time stamps are the ones made when the data came.
+    options.hexMode = 0;
+    options.measureDelays = MeasureDelays::Absolute;
+    timing.Reset(port.firstArrival + std::chrono::microseconds(port.taken)
+        - std::chrono::milliseconds(1500));
+    Receive("ok");
+    display.SetConsole(nullptr);
+    EXPECT_EQ(Text(), data.substr(0, data.size() - 1) + "RX: ok [1.500000]\n\n");
+    EXPECT_EQ(ConsoleText(console), consoleText.substr(0, consoleText.size() - 1) + "ok\n");
+}
+
+// More than the journal's bound came while the data view was hidden: it shows what it had, a
+// status line for what was dropped, then the newest of what came, without a gap.
+TEST(ReceivePathViews, BeyondTheBoundTheNewestShowsAfterANote)
+{
+    constexpr std::size_t kBound = 4000;
+    ReceiveRig rig;
+    DataDisplay display(rig.view, rig.options, kBound);
+    ReceivePath path(
+        rig.port, display, rig.timing, rig.capture, rig.counters, rig.window, rig.options);
+    rig.options.hexMode = 0;
+    rig.options.showRxTx = 0;
+    rig.port.waiting = "before\n";
+    path.Drain();
+    ConsoleView console;
+    display.SetConsole(&console);
+    std::string stream;
+    for (int i = 0; i < 2000; ++i)
+        stream += std::to_string(i) + "\n";
+    rig.port.waiting = stream;
+    path.Drain();
+    display.SetConsole(nullptr);
+
+    const std::string text = rig.Text();
+    const std::string head = std::string("before\n") + DataDisplay::kDroppedText;
+    ASSERT_EQ(text.substr(0, head.size()), head);
+    const std::string kept = text.substr(head.size(), text.size() - head.size() - 1);
+    EXPECT_LE(kept.size(), kBound);
+    EXPECT_GE(kept.size(), kBound / 2);
+    EXPECT_EQ(stream.substr(stream.size() - kept.size()), kept);
 }

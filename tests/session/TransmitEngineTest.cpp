@@ -98,7 +98,7 @@ public:
         errors.push_back(code);
     }
     bool IsPaused() const override { return false; }
-    bool IsTerminal() const override { return false; }
+    void AppendReceived(const char*, COLORREF) override { }
     void FeedTerminal(const char*, std::size_t) override { }
     void ReceptionEnded() override { }
 
