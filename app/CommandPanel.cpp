@@ -209,16 +209,22 @@ void CommandPanel::OnAdd()
     UpdateListShowsText();
 }
 
-void CommandPanel::OnEdit()
+int CommandPanel::SelectedOrSayWhy(const char* whenEmpty) const
 {
     if (list_.count() == 0) {
-        ShowMessage("Create a new command first!");
-        return;
+        ShowMessage("%s", whenEmpty);
+        return -1;
     }
-    if (SelectedCommand() < 0) {
+    const int selected = SelectedCommand();
+    if (selected < 0)
         ShowMessage("Select command!");
+    return selected;
+}
+
+void CommandPanel::OnEdit()
+{
+    if (SelectedOrSayWhy("Create a new command first!") < 0)
         return;
-    }
     Command copy = document_.Set().commands.At(SelectedCommand());
     EditCommandDialog dialog(EditCommandDialog::kCommandMode, HexMode(), copy, &window_);
     if (dialog.exec() != QDialog::Accepted)
@@ -230,14 +236,8 @@ void CommandPanel::OnEdit()
 
 void CommandPanel::OnDelete()
 {
-    if (list_.count() == 0) {
-        ShowMessage("Nothing to delete!");
+    if (SelectedOrSayWhy("Nothing to delete!") < 0)
         return;
-    }
-    if (SelectedCommand() < 0) {
-        ShowMessage("Select command!");
-        return;
-    }
     if (!AskConfirmation(QStringLiteral("Delete current command?")))
         return;
     document_.Set().commands.Remove(SelectedCommand());

@@ -80,6 +80,9 @@ private:
     void OnAdd();
     void OnEdit();
     void OnDelete();
+    // The selected command's index; with none, -1 after saying why: whenEmpty for an empty list,
+    // else "Select command!".
+    int SelectedOrSayWhy(const char* whenEmpty) const;
     void OnTerminator();
 
     CommandDocument& document_;
