@@ -23,6 +23,7 @@
 #include <string>
 
 class CommandPanel;
+class DataCommands;
 class DataDisplay;
 class QTimer;
 
@@ -112,6 +113,8 @@ private:
     void SaveAllSettings();
     // Says on stderr and in the data view that the settings file could not be read.
     void ReportUnreadableSettings();
+    // The counters and their display back to none.
+    void ClearCounters();
     // "Ravelin [<file name of path>]".
     void SetTitle(const std::string& path);
 
@@ -147,16 +150,10 @@ private:
 
     void OnStopRun();
     void OnLineModeClicked();
-    void OnHexMode(bool checked);
-    void OnAsciiFilter(bool checked);
-    void OnStoreRxData(bool checked);
-    void OnSaveDataFile();
-    void OnClear();
     void OnPortSelect();
     void OnPortSettings();
     void OnTransferOptions();
     void OnViewOptions();
-    void OnUploadFile();
     void OnAbout();
 
     MainDialogFiles files_;
@@ -184,6 +181,7 @@ private:
     std::unique_ptr<ListBoxSelection> commandSelection_;
     std::unique_ptr<TransmitEngine> transmit_;
     std::unique_ptr<ReceivePath> receive_;
+    std::unique_ptr<DataCommands> dataCommands_;
     // Under a flood the counters change after every visit of the receive path, and redrawing
     // their display that often cost the window more than the data view did.
     QTimer* counterTimer_ = nullptr;
