@@ -5,6 +5,7 @@
 #include "controls/ConsoleView.h"
 #include "controls/DataDisplay.h"
 #include "controls/DataView.h"
+#include "controls/FileFolders.h"
 #include "controls/MessageBox.h"
 #include "dialogs/UploadWindows.h"
 #include "resources/Ids.h"
@@ -95,9 +96,11 @@ void DataCommands::OnSaveDataFile()
     chooser.setAcceptMode(QFileDialog::AcceptSave);
     chooser.setNameFilters({QStringLiteral("log files (*.log)"), QStringLiteral("All Files (*)")});
     chooser.setDefaultSuffix(QStringLiteral("txt"));
+    chooser.setDirectory(target_.folders.StartFolder(FileKind::Data));
     chooser.selectFile(QString::fromLocal8Bit(target_.document.Set().logFileName.c_str()));
     if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
         return;
+    target_.folders.Chosen(FileKind::Data, chooser.selectedFiles().front());
     switch (WriteLogFile(chooser.selectedFiles().front().toLocal8Bit().toStdString(), text)) {
     case LogFileResult::Written:
         break;
@@ -122,7 +125,8 @@ void DataCommands::OnClear()
 
 void DataCommands::OnUploadFile()
 {
-    if (const std::optional<std::string> path = ChooseUploadFile(&target_.window)) {
+    if (const std::optional<std::string> path
+        = ChooseUploadFile(&target_.window, target_.folders)) {
         const CommandSet& set = target_.document.Set();
         UploadProgressWindow progress(&target_.window);
         UploadFile(*path,

@@ -11,6 +11,7 @@ class CounterDisplay;
 class CSerialWnd;
 class DataDisplay;
 class ElapsedTime;
+class FileFolders;
 class MainWindowControls;
 class MessageSink;
 class QWidget;
@@ -44,6 +45,7 @@ public:
         ByteCounters& counters;
         CounterDisplay& counterDisplay;
         MessageSink& messages;
+        FileFolders& folders; // where Save Data File and Upload File start
         std::function<void()> clearCounters; // the counters and their display back to none
     };
 

@@ -59,6 +59,7 @@ MainDialog::MainDialog(QWidget* parent)
 MainDialog::MainDialog(MainDialogFiles files, QWidget* parent)
     : QDialog(parent)
     , files_(std::move(files))
+    , folders_(PathDirectory(files_.captureFile))
 {
     RegisterComMessage();
     setObjectName(ObjectName(IDD_MAIN));
@@ -80,7 +81,7 @@ MainDialog::MainDialog(MainDialogFiles files, QWidget* parent)
         session_.Port(), *display_, timing_, capture_, counters_, *this, options_);
     dataCommands_ = std::make_unique<DataCommands>(DataCommands::Target {*this, controls_,
         *display_, *receive_, capture_, files_.captureFile, options_, document_, session_.Port(),
-        timing_, counters_, *this, messages_, [this] { ClearCounters(); }});
+        timing_, counters_, *this, messages_, folders_, [this] { ClearCounters(); }});
     connect(controls_.dataView, &DataView::pasteToPort, this, &MainDialog::PasteToPort);
     ConnectConsole();
     for (QLabel* label : {controls_.lineModeLabel, controls_.comLabel, controls_.baudLabel})
@@ -198,6 +199,7 @@ void MainDialog::Initialize()
         = LoadSettings(files_.settingsFile, stored, options_, &readError) ? 0 : readError;
     ReportUnreadableSettings();
     RestoreWindowPlacement(*this, stored.window);
+    folders_.Load(stored.folders);
     document_.Set().filePath = stored.file;
     LoadPortEntries(stored.ports);
     controls_.FindAction(ID_OPTIONS_RECONNECT)->setChecked(options_.reconnect);
@@ -233,8 +235,8 @@ void MainDialog::SaveAllSettings()
         return;
     int error = 0;
     if (!SaveSettings(files_.settingsFile,
-            StoredSettings {
-                session_.Name(), document_.FilePath(), PortEntries(), WindowPlacementOf(*this)},
+            StoredSettings {session_.Name(), document_.FilePath(), PortEntries(),
+                WindowPlacementOf(*this), folders_.Stored()},
             options_, &error)) {
         // The file keeps what it held. The window may be closing, so standard error is the one
         // place this can be said.

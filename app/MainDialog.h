@@ -4,6 +4,7 @@
 #include "app/ListBoxSelection.h"
 #include "app/MainWindowControls.h"
 #include "commands/CommandDocument.h"
+#include "controls/FileFolders.h"
 #include "controls/MessageBox.h"
 #include "serial/PostTarget.h"
 #include "session/Capture.h"
@@ -171,6 +172,8 @@ private:
     // The reference of the data view's elapsed-time stamps.
     ElapsedTime timing_;
     MessageBoxSink messages_;
+    // Where each kind of file dialog starts (kept in the settings file).
+    FileFolders folders_;
     bool initialized_ = false;
     bool destroyed_ = false;
 
