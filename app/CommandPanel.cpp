@@ -3,6 +3,7 @@
 #include "app/ListBoxSelection.h"
 
 #include "commands/CommandDocument.h"
+#include "controls/FileFolders.h"
 #include "controls/MessageBox.h"
 #include "dialogs/EditCommandDialog.h"
 #include "resources/Ids.h"
@@ -15,21 +16,26 @@
 #include <QFileInfo>
 #include <QListWidget>
 
+#include <optional>
+
 namespace {
 
 // "*", not "*.*": here a file name need not hold a dot, and "All Files" must show those too.
 const QStringList kCommandFileFilters
     = {QStringLiteral("Terminal Command files (*.tcf)"), QStringLiteral("All Files (*)")};
 
-// A file dialog over command files, starting at the current command file.
-void PrepareCommandFileDialog(QFileDialog& chooser, const std::string& path)
+// Runs a file dialog over command files, starting in the folder of the current command file
+// path (or the command files' last folder) with its name; the chosen file's path, its folder
+// kept for the next dialog, or nothing when the user cancels.
+std::optional<std::string> RunCommandFileDialog(
+    QFileDialog& chooser, FileFolders& folders, const std::string& path)
 {
     chooser.setNameFilters(kCommandFileFilters);
-    chooser.selectFile(QString::fromLocal8Bit(path.c_str()));
-}
-
-std::string ChosenPath(const QFileDialog& chooser)
-{
+    chooser.setDirectory(folders.StartFolder(FileKind::Commands, path));
+    chooser.selectFile(QString::fromLocal8Bit(PathFileName(path).c_str()));
+    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
+        return std::nullopt;
+    folders.Chosen(FileKind::Commands, chooser.selectedFiles().front());
     return chooser.selectedFiles().front().toLocal8Bit().toStdString();
 }
 
@@ -37,7 +43,7 @@ std::string ChosenPath(const QFileDialog& chooser)
 
 CommandPanel::CommandPanel(CommandDocument& document, const TerminalOptions& options,
     std::function<int32_t()> handshaking, TransmitEngine& transmit, QListWidget& list,
-    QWidget& window, std::function<bool()> isWindowClosed)
+    QWidget& window, std::function<bool()> isWindowClosed, FileFolders& folders)
     : document_(document)
     , options_(options)
     , handshaking_(std::move(handshaking))
@@ -45,6 +51,7 @@ CommandPanel::CommandPanel(CommandDocument& document, const TerminalOptions& opt
     , list_(list)
     , window_(window)
     , isWindowClosed_(std::move(isWindowClosed))
+    , folders_(folders)
 {
     connect(&list_, &QListWidget::itemDoubleClicked, this, [this] { transmit_.SendCommand(); });
 }
@@ -161,10 +168,11 @@ bool CommandPanel::SaveCommandsAs()
     QFileDialog chooser(&window_);
     chooser.setAcceptMode(QFileDialog::AcceptSave);
     chooser.setDefaultSuffix(QStringLiteral("tcf"));
-    PrepareCommandFileDialog(chooser, document_.FilePath());
-    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
+    const std::optional<std::string> path
+        = RunCommandFileDialog(chooser, folders_, document_.FilePath());
+    if (!path)
         return false;
-    if (!document_.Save(ChosenPath(chooser), !HexMode())) {
+    if (!document_.Save(*path, !HexMode())) {
         ShowMessage("Error open file!"); // never let a failed save pass for a saved list
         return false;
     }
@@ -188,9 +196,9 @@ void CommandPanel::OnOpen()
     QFileDialog chooser(&window_);
     chooser.setAcceptMode(QFileDialog::AcceptOpen);
     chooser.setFileMode(QFileDialog::ExistingFile);
-    PrepareCommandFileDialog(chooser, document_.FilePath());
-    if (chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty())
-        LoadCommands(ChosenPath(chooser));
+    if (const std::optional<std::string> path
+        = RunCommandFileDialog(chooser, folders_, document_.FilePath()))
+        LoadCommands(*path);
 }
 
 void CommandPanel::OnAdd()

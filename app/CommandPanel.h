@@ -9,6 +9,7 @@
 #include <vector>
 
 class CommandDocument;
+class FileFolders;
 class QListWidget;
 class QWidget;
 class TransmitEngine;
@@ -29,10 +30,10 @@ public:
     // Everything belongs to the window and must outlive the panel. handshaking gives the port's
     // handshaking mode, which a command file may change (lineSettingsLoaded); window is the
     // parent of the panel's dialogs; isWindowClosed says whether the window has gone through its
-    // destroy step.
+    // destroy step; the file dialogs start in the command files' folder of folders.
     CommandPanel(CommandDocument& document, const TerminalOptions& options,
         std::function<int32_t()> handshaking, TransmitEngine& transmit, QListWidget& list,
-        QWidget& window, std::function<bool()> isWindowClosed);
+        QWidget& window, std::function<bool()> isWindowClosed, FileFolders& folders);
 
     // The menu commands and buttons of the command side, for the window to connect.
     std::vector<Handler> Handlers();
@@ -92,4 +93,5 @@ private:
     QListWidget& list_;
     QWidget& window_;
     std::function<bool()> isWindowClosed_;
+    FileFolders& folders_;
 };

@@ -1,6 +1,7 @@
 #include "app/MainDialog.h"
 
 #include "app/CommandPanel.h"
+#include "app/DataCommands.h"
 #include "app/EventRegistry.h"
 #include "app/PostedHandOver.h"
 #include "app/WindowKeys.h"
@@ -15,11 +16,9 @@
 #include "dialogs/PortSelectDialog.h"
 #include "dialogs/PortSettingsSheet.h"
 #include "dialogs/TransferOptionsDialog.h"
-#include "dialogs/UploadWindows.h"
 #include "dialogs/ViewOptionsDialog.h"
 #include "resources/Ids.h"
 #include "serial/DeviceMap.h"
-#include "session/FileUpload.h"
 #include "session/TerminationSignal.h"
 #include "settings/Paths.h"
 #include "settings/ProgramPaths.h"
@@ -32,7 +31,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -59,6 +57,7 @@ MainDialog::MainDialog(QWidget* parent)
 MainDialog::MainDialog(MainDialogFiles files, QWidget* parent)
     : QDialog(parent)
     , files_(std::move(files))
+    , folders_(PathDirectory(files_.captureFile))
 {
     RegisterComMessage();
     setObjectName(ObjectName(IDD_MAIN));
@@ -78,6 +77,9 @@ MainDialog::MainDialog(MainDialogFiles files, QWidget* parent)
         options_);
     receive_ = std::make_unique<ReceivePath>(
         session_.Port(), *display_, timing_, capture_, counters_, *this, options_);
+    dataCommands_ = std::make_unique<DataCommands>(DataCommands::Target {*this, controls_,
+        *display_, *receive_, capture_, files_.captureFile, options_, document_, session_.Port(),
+        timing_, counters_, *this, messages_, folders_, [this] { ClearCounters(); }});
     ConnectConsole();
     for (QLabel* label : {controls_.lineModeLabel, controls_.comLabel, controls_.baudLabel})
         label->installEventFilter(this);
@@ -113,13 +115,7 @@ void MainDialog::ConnectWindowCommands()
     const auto refreshLines = [this](bool) { session_.ReadLines(); };
     const std::pair<int, std::function<void(bool)>> handlers[] = {
         {ID_APP_EXIT, [this](bool) { close(); }},
-        {ID_DATA_CLEAR, [this](bool) { OnClear(); }},
-        {ID_DATA_HEX_MODE, [this](bool checked) { OnHexMode(checked); }},
-        {ID_DATA_ASCII_FILTER, [this](bool checked) { OnAsciiFilter(checked); }},
-        {ID_DATA_STORE_RX, [this](bool checked) { OnStoreRxData(checked); }},
         {ID_DATA_TYPE_AS_TEXT, [this](bool checked) { options_.typeAsText = checked; }},
-        {ID_DATA_SAVE, [this](bool) { OnSaveDataFile(); }},
-        {ID_DATA_UPLOAD, [this](bool) { OnUploadFile(); }},
         {ID_OPTIONS_PORT_SELECT, [this](bool) { OnPortSelect(); }},
         {ID_OPTIONS_PORT_SETTINGS, [this](bool) { OnPortSettings(); }},
         {ID_OPTIONS_DEVICES, [this](bool) { OnDevices(this); }},
@@ -142,6 +138,8 @@ void MainDialog::ConnectWindowCommands()
         {IDC_RI, refreshLines},
     };
     for (const auto& [id, handler] : handlers)
+        ConnectCommand(id, handler);
+    for (const auto& [id, handler] : dataCommands_->Handlers())
         ConnectCommand(id, handler);
 }
 
@@ -191,9 +189,7 @@ void MainDialog::Initialize()
     receive_->SetAsciiFilter(false);
     document_.Set().charDelay = 0;
     document_.Set().blockDelay = 0;
-    counterTimer_->stop();
-    controls_.counterDisplay->clear();
-    counters_ = ByteCounters();
+    ClearCounters();
 
     StoredSettings stored;
     int readError = 0;
@@ -201,6 +197,7 @@ void MainDialog::Initialize()
         = LoadSettings(files_.settingsFile, stored, options_, &readError) ? 0 : readError;
     ReportUnreadableSettings();
     RestoreWindowPlacement(*this, stored.window);
+    folders_.Load(stored.folders);
     document_.Set().filePath = stored.file;
     LoadPortEntries(stored.ports);
     controls_.FindAction(ID_OPTIONS_RECONNECT)->setChecked(options_.reconnect);
@@ -237,8 +234,8 @@ void MainDialog::SaveAllSettings()
         return;
     int error = 0;
     if (!SaveSettings(files_.settingsFile,
-            StoredSettings {
-                session_.Name(), document_.FilePath(), PortEntries(), WindowPlacementOf(*this)},
+            StoredSettings {session_.Name(), document_.FilePath(), PortEntries(),
+                WindowPlacementOf(*this), folders_.Stored()},
             options_, &error)) {
         // The file keeps what it held. The window may be closing, so standard error is the one
         // place this can be said.
@@ -278,6 +275,18 @@ void MainDialog::ShowCounters()
     countersShown_ = now;
     controls_.counterDisplay->setText(
         QStringLiteral("TX:%1 RX:%2").arg(counters_.tx).arg(counters_.rx));
+}
+
+void MainDialog::ClearCounters()
+{
+    counterTimer_->stop();
+    controls_.counterDisplay->clear();
+    counters_ = ByteCounters();
+}
+
+void MainDialog::CaptureStopped()
+{
+    dataCommands_->CaptureStopped();
 }
 
 void MainDialog::ShowBaudRate()
@@ -368,86 +377,6 @@ void MainDialog::OnLineModeClicked()
         commandLineMode_ == 1 ? QStringLiteral("ASC") : QStringLiteral("HEX"));
 }
 
-// The three Data menu toggles: the menu item has flipped its check mark already when its
-// handler runs, so checked is the new state.
-void MainDialog::OnHexMode(bool checked)
-{
-    options_.hexMode
-        = static_cast<uint8_t>(SetMenuCheck(kDataMenuPosition, ID_DATA_HEX_MODE, checked));
-}
-
-void MainDialog::OnAsciiFilter(bool checked)
-{
-    receive_->SetAsciiFilter(SetMenuCheck(kDataMenuPosition, ID_DATA_ASCII_FILTER, checked) != 0);
-}
-
-void MainDialog::OnStoreRxData(bool checked)
-{
-    const bool capturing = SetMenuCheck(kDataMenuPosition, ID_DATA_STORE_RX, checked) != 0;
-    capture_.Close();
-    if (!capturing)
-        return;
-    // The data folder is made only now, so that a program that never captures leaves none.
-    MakeDirectories(PathDirectory(files_.captureFile));
-    if (!capture_.Open(files_.captureFile)) {
-        SetMenuCheck(kDataMenuPosition, ID_DATA_STORE_RX, 0);
-        ShowMessageWithDetails(
-            QString::fromLocal8Bit(("Error open " + capture_.Path() + " !").c_str()),
-            QString::fromLocal8Bit(FileErrorText(capture_.Error()).c_str()));
-    }
-}
-
-void MainDialog::CaptureStopped()
-{
-    SetMenuCheck(kDataMenuPosition, ID_DATA_STORE_RX, 0);
-    display_->AppendStatus(CaptureStoppedText(capture_).c_str());
-}
-
-void MainDialog::OnSaveDataFile()
-{
-    // With the console shown, its lines (scrollback and screen) are the data to save.
-    std::vector<std::string> text;
-    if (display_->Console()) {
-        text = controls_.console->Screen().Text();
-    } else if (const int lines = controls_.dataView->LineCount(); lines >= 2) {
-        for (int i = 0; i < lines; ++i)
-            text.push_back(controls_.dataView->LineText(i));
-    }
-    if (text.empty()) {
-        ShowMessage("Data list empty!");
-        return;
-    }
-    QFileDialog chooser(this);
-    chooser.setAcceptMode(QFileDialog::AcceptSave);
-    chooser.setNameFilters({QStringLiteral("log files (*.log)"), QStringLiteral("All Files (*)")});
-    chooser.setDefaultSuffix(QStringLiteral("txt"));
-    chooser.selectFile(QString::fromLocal8Bit(document_.Set().logFileName.c_str()));
-    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
-        return;
-    switch (WriteLogFile(chooser.selectedFiles().front().toLocal8Bit().toStdString(), text)) {
-    case LogFileResult::Written:
-        break;
-    case LogFileResult::NotCreated:
-        ShowMessage("Error open file!");
-        break;
-    case LogFileResult::NotWritten:
-        ShowMessage("Error write file!");
-        break;
-    }
-}
-
-void MainDialog::OnClear()
-{
-    counterTimer_->stop();
-    controls_.counterDisplay->clear();
-    if (display_->Console())
-        controls_.console->Clear();
-    else
-        controls_.dataView->SetText("");
-    counters_ = ByteCounters();
-    timing_.Reset();
-}
-
 void MainDialog::OnPortSelect()
 {
     // The rate as it was before the dialog: the device may go while the dialog is open.
@@ -482,16 +411,6 @@ void MainDialog::OnTransferOptions()
     dialog.exec();
     document_.Set().charDelay = static_cast<uint32_t>(charDelay);
     document_.Set().blockDelay = static_cast<uint32_t>(blockDelay);
-}
-
-void MainDialog::OnUploadFile()
-{
-    if (const std::optional<std::string> path = ChooseUploadFile(this)) {
-        UploadProgressWindow progress(this);
-        UploadFile(*path,
-            {session_.Port(), *display_, timing_, counters_, *this, progress, messages_,
-                document_.Set().charDelay, document_.Set().blockDelay, options_});
-    }
 }
 
 void MainDialog::OnAbout()

@@ -4,6 +4,7 @@
 #include "app/ListBoxSelection.h"
 #include "app/MainWindowControls.h"
 #include "commands/CommandDocument.h"
+#include "controls/FileFolders.h"
 #include "controls/MessageBox.h"
 #include "serial/PostTarget.h"
 #include "session/Capture.h"
@@ -23,6 +24,7 @@
 #include <string>
 
 class CommandPanel;
+class DataCommands;
 class DataDisplay;
 class QTimer;
 class WindowKeys;
@@ -113,6 +115,8 @@ private:
     void SaveAllSettings();
     // Says on stderr and in the data view that the settings file could not be read.
     void ReportUnreadableSettings();
+    // The counters and their display back to none.
+    void ClearCounters();
     // "Ravelin [<file name of path>]".
     void SetTitle(const std::string& path);
 
@@ -142,16 +146,10 @@ private:
 
     void OnStopRun();
     void OnLineModeClicked();
-    void OnHexMode(bool checked);
-    void OnAsciiFilter(bool checked);
-    void OnStoreRxData(bool checked);
-    void OnSaveDataFile();
-    void OnClear();
     void OnPortSelect();
     void OnPortSettings();
     void OnTransferOptions();
     void OnViewOptions();
-    void OnUploadFile();
     void OnAbout();
 
     MainDialogFiles files_;
@@ -169,6 +167,8 @@ private:
     // The reference of the data view's elapsed-time stamps.
     ElapsedTime timing_;
     MessageBoxSink messages_;
+    // Where each kind of file dialog starts (kept in the settings file).
+    FileFolders folders_;
     bool initialized_ = false;
     bool destroyed_ = false;
 
@@ -181,6 +181,7 @@ private:
     std::unique_ptr<ReceivePath> receive_;
     // What a key does in the window; the window's event filter hands every key to it.
     std::unique_ptr<WindowKeys> keys_;
+    std::unique_ptr<DataCommands> dataCommands_;
     // Under a flood the counters change after every visit of the receive path, and redrawing
     // their display that often cost the window more than the data view did.
     QTimer* counterTimer_ = nullptr;

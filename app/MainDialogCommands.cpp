@@ -12,7 +12,7 @@ void MainDialog::ConnectCommands()
 {
     commandPanel_ = std::make_unique<CommandPanel>(
         document_, options_, [this] { return session_.Handshaking(); }, *transmit_,
-        *controls_.commandList, *this, [this] { return destroyed_; });
+        *controls_.commandList, *this, [this] { return destroyed_; }, folders_);
     for (const auto& [id, handler] : commandPanel_->Handlers())
         ConnectCommand(id, handler);
     ConnectCommand(IDC_SEND_LINE, [this](bool) {

@@ -64,7 +64,7 @@ void MainDialog::ShowPortState()
 
 void MainDialog::OnDevices(QWidget* parent)
 {
-    DeviceMapDialog dialog(parent);
+    DeviceMapDialog dialog(parent, folders_);
     if (dialog.exec() != QDialog::Accepted)
         return;
     const std::string before = session_.MappedDevice();

@@ -1,5 +1,6 @@
 #include "dialogs/DeviceMapDialog.h"
 
+#include "controls/FileFolders.h"
 #include "controls/MessageBox.h"
 #include "dialogs/DialogLayout.h"
 #include "resources/Ids.h"
@@ -30,8 +31,9 @@ QTableWidgetItem* ReadOnlyItem(const QString& text)
 
 } // namespace
 
-DeviceMapDialog::DeviceMapDialog(QWidget* parent, ProbeFunction probe)
+DeviceMapDialog::DeviceMapDialog(QWidget* parent, FileFolders& folders, ProbeFunction probe)
     : QDialog(parent)
+    , folders_(folders)
     , probe_(std::move(probe))
 {
     setObjectName(ObjectName(IDD_DEVICE_MAP));
@@ -170,11 +172,13 @@ void DeviceMapDialog::UpdateNote()
 
 void DeviceMapDialog::OnBrowse()
 {
-    QFileDialog chooser(this, QStringLiteral("Choose a device"), QStringLiteral("/dev"));
+    QFileDialog chooser(
+        this, QStringLiteral("Choose a device"), folders_.StartFolder(FileKind::Devices));
     chooser.setFileMode(QFileDialog::ExistingFile);
     chooser.setFilter(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
     if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
         return;
+    folders_.Chosen(FileKind::Devices, chooser.selectedFiles().front());
     SetDeviceAt(table_->currentRow(), chooser.selectedFiles().front().toStdString());
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+class FileFolders;
 class QComboBox;
 class QLabel;
 class QTableWidget;
@@ -29,8 +30,9 @@ public:
     using ProbeFunction = std::function<ProbeResult(const std::string& device)>;
 
     // Shows the process-wide device map; devices are probed through a port object of the
-    // dialog's own, or with probe when it is given.
-    explicit DeviceMapDialog(QWidget* parent, ProbeFunction probe = {});
+    // dialog's own, or with probe when it is given. Browse starts in the devices' folder of
+    // folders, which must outlive the dialog.
+    DeviceMapDialog(QWidget* parent, FileFolders& folders, ProbeFunction probe = {});
 
     // The [Ports] entries after OK: the rows that name a device, without the loopback plug's
     // automatic places that the user left alone.
@@ -46,6 +48,7 @@ private:
     void UpdateNote();
     void OnBrowse();
 
+    FileFolders& folders_;
     ProbeFunction probe_;
     QTableWidget* table_ = nullptr;
     QComboBox* found_ = nullptr;

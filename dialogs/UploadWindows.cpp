@@ -1,16 +1,18 @@
 #include "dialogs/UploadWindows.h"
 
+#include "controls/FileFolders.h"
 #include "dialogs/ProgressDialog.h"
 
 #include <QFile>
 #include <QFileDialog>
 
-std::optional<std::string> ChooseUploadFile(QWidget* parent)
+std::optional<std::string> ChooseUploadFile(QWidget* parent, FileFolders& folders)
 {
-    const QString path = QFileDialog::getOpenFileName(
-        parent, QStringLiteral("Open"), QString(), QStringLiteral("All Files (*)"));
+    const QString path = QFileDialog::getOpenFileName(parent, QStringLiteral("Open"),
+        folders.StartFolder(FileKind::Uploads), QStringLiteral("All Files (*)"));
     if (path.isEmpty())
         return std::nullopt;
+    folders.Chosen(FileKind::Uploads, path);
     return QFile::encodeName(path).toStdString();
 }
 

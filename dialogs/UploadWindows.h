@@ -8,11 +8,13 @@
 #include <optional>
 #include <string>
 
+class FileFolders;
 class ProgressDialog;
 class QWidget;
 
-// The open dialog of "Upload File": the chosen file's path, nothing when the user cancels.
-std::optional<std::string> ChooseUploadFile(QWidget* parent);
+// The open dialog of "Upload File", starting in the uploads' folder of folders: the chosen
+// file's path, nothing when the user cancels.
+std::optional<std::string> ChooseUploadFile(QWidget* parent, FileFolders& folders);
 
 // An upload's progress as the "Progress" window shows it (ProgressDialog): Open creates the
 // window over its owner, which stays disabled until Close or the end of this object.

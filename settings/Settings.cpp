@@ -2,6 +2,7 @@
 
 #include "settings/IniFile.h"
 
+#include <array>
 #include <cctype>
 #include <string_view>
 #include <utility>
@@ -44,6 +45,22 @@ unsigned PortNumberOf(std::string_view key)
         }
     }
     return number <= kMaxPortNumber ? number : 0;
+}
+
+// The dialog folders and their keys in section "Options".
+template <class Folders> auto FolderKeys(Folders& folders)
+{
+    return std::array<std::pair<const char*, decltype(&folders.commands)>, 4> {{
+        {kFolderCommands, &folders.commands},
+        {kFolderData, &folders.data},
+        {kFolderUploads, &folders.uploads},
+        {kFolderDevices, &folders.devices},
+    }};
+}
+
+bool IsAbsolutePath(const std::string& path)
+{
+    return !path.empty() && path[0] == '/';
 }
 
 } // namespace
@@ -105,6 +122,12 @@ bool LoadSettings(
         stored.window = WindowPlacement();
     }
 
+    for (const auto& [key, folder] : FolderKeys(stored.folders)) {
+        *folder = ini.ReadString(kOptionsSection, key, std::string());
+        if (!IsAbsolutePath(*folder))
+            folder->clear();
+    }
+
     stored.ports.clear();
     for (auto& entry : ini.ReadSection(kPortsSection)) {
         const auto number = PortNumberOf(entry.first);
@@ -145,6 +168,11 @@ bool SaveSettings(const std::string& path, const StoredSettings& stored,
         ini.WriteInt(kOptionsSection, kWindowWidth, stored.window.width);
         ini.WriteInt(kOptionsSection, kWindowHeight, stored.window.height);
         ini.WriteInt(kOptionsSection, kWindowMaximized, stored.window.maximized);
+    }
+    // A folder that cannot be stored on one line is not stored: the file keeps what it had.
+    for (const auto& [key, folder] : FolderKeys(stored.folders)) {
+        if (IsAbsolutePath(*folder))
+            ini.WriteString(kOptionsSection, key, *folder);
     }
 
     // A device name that cannot be stored on one line leaves the map as the file had it. Keys

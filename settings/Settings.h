@@ -33,6 +33,10 @@ constexpr char kWindowY[] = "WindowY";
 constexpr char kWindowWidth[] = "WindowWidth";
 constexpr char kWindowHeight[] = "WindowHeight";
 constexpr char kWindowMaximized[] = "WindowMaximized";
+constexpr char kFolderCommands[] = "FolderCommands";
+constexpr char kFolderData[] = "FolderData";
+constexpr char kFolderUploads[] = "FolderUploads";
+constexpr char kFolderDevices[] = "FolderDevices";
 
 constexpr char kPortsSection[] = "Ports";
 constexpr char kPortPrefix[] = "COM";
@@ -65,12 +69,23 @@ struct WindowPlacement
     bool maximized = false;
 };
 
+// The folder of the file last chosen in each kind of file dialog, an absolute path; empty for
+// none.
+struct DialogFolders
+{
+    std::string commands; // command files
+    std::string data; // logs and data files
+    std::string uploads; // files to upload
+    std::string devices; // device paths of the device map
+};
+
 struct StoredSettings
 {
     std::string port;
     std::string file; // empty: no command file
     std::map<unsigned, std::string> ports;
     WindowPlacement window; // in section "Options"
+    DialogFolders folders; // in section "Options"
 };
 
 // Reads the settings file at path once: section "Config" into stored and options, section
@@ -85,15 +100,17 @@ struct StoredSettings
 // reconnect, console and utf8Text (any nonzero value is on) and consoleBackspace (8 or 127,
 // anything else the default, 127). Rules of "Ports": keys other than COM1 to COM20 (any case) and
 // empty devices are skipped; for a number given twice the first wins. The window's placement is
-// taken only with a width and height of 1 to kMaxWindowExtent.
+// taken only with a width and height of 1 to kMaxWindowExtent; a dialog folder only when it is
+// an absolute path.
 bool LoadSettings(const std::string& path, StoredSettings& stored, TerminalOptions& options,
     int* error = nullptr);
 
 // Reads the file afresh (what another copy of the program wrote stays), writes the nine keys of
 // section "Config" as integers in "%d" text, typeAsText, reconnect, console, consoleBackspace,
-// utf8Text and the window's placement (when there is one) in section "Options", makes the keys COM1
-// to COM20 of section "Ports" hold exactly stored.ports (one line each), keeps everything else
-// (other keys of "Ports" too), and replaces the file safely. False when the file could not be read
-// or written; it is then unchanged, and error (when given) tells why, as settings/SafeFile.h.
+// utf8Text, the window's placement (when there is one) and each dialog folder that is an absolute
+// path and fits on one line in section "Options", makes the keys COM1 to COM20 of section "Ports"
+// hold exactly stored.ports (one line each), keeps everything else (other keys of "Ports" too),
+// and replaces the file safely. False when the file could not be read or written; it is then
+// unchanged, and error (when given) tells why, as settings/SafeFile.h.
 bool SaveSettings(const std::string& path, const StoredSettings& stored,
     const TerminalOptions& options, int* error = nullptr);

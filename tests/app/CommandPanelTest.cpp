@@ -1,6 +1,7 @@
 #include "app/CommandPanel.h"
 
 #include "commands/CommandDocument.h"
+#include "controls/FileFolders.h"
 #include "session/ByteCounters.h"
 #include "session/DisplaySink.h"
 #include "session/ElapsedTime.h"
@@ -94,8 +95,9 @@ protected:
     TransmitEngine transmit {host.Target(), options};
     QWidget window;
     QListWidget* list = new QListWidget(&window);
-    CommandPanel panel {
-        document, options, [] { return 0; }, transmit, *list, window, [] { return false; }};
+    FileFolders folders;
+    CommandPanel panel {document, options, [] { return 0; }, transmit, *list, window,
+        [] { return false; }, folders};
     std::vector<std::string> shownFiles;
     int lineSettingsLoads = 0;
 };

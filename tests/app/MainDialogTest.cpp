@@ -3,6 +3,7 @@
 #include "controls/DataView.h"
 #include "controls/MessageBox.h"
 #include "resources/Ids.h"
+#include "settings/ProgramPaths.h"
 #include "settings/TerminalOptions.h"
 #include "tests/app/MainDialogFixture.h"
 #include "tests/support/FileSizeLimit.h"
@@ -269,6 +270,64 @@ TEST_F(MainDialogTest, SaveDataFileWritesTheViewsLinesAndRefusesAnEmptyView)
 
     QTest::mouseClick(Child<QPushButton>(ID_DATA_CLEAR), Qt::LeftButton);
     EXPECT_EQ(view.LineCount(), 1);
+}
+
+namespace {
+
+// Answers the file dialog that is open: notes the folder it starts in, then chooses file, or
+// cancels when file is empty.
+void AnswerFileDialogNotingStart(QString& start, const std::string& file)
+{
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    start = dialog->directory().absolutePath();
+    if (file.empty()) {
+        dialog->reject();
+        return;
+    }
+    dialog->selectFile(QString::fromStdString(file));
+    QMetaObject::invokeMethod(dialog, "accept");
+}
+
+} // namespace
+
+// Each kind of file dialog starts in the last folder of its kind, also after a restart: a device
+// browsed in the device map does not move the command files' Save As there.
+TEST_F(MainDialogTest, FileDialogsStartInTheLastFolderOfTheirKind)
+{
+    const std::string sets = dir.File("sets");
+    const std::string devices = dir.File("devices");
+    MakeDirectories(sets);
+    MakeDirectories(devices);
+    WriteFileBytes(devices + "/ttyTest", "");
+    WriteFileBytes(files.settingsFile, "[Options]\nFolderCommands=" + sets + "\n");
+    QString browseStart;
+    const auto browseInDeviceMap = [&] {
+        QTimer::singleShot(0, [&] {
+            auto* map = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(map, nullptr);
+            QTimer::singleShot(
+                0, [&] { AnswerFileDialogNotingStart(browseStart, devices + "/ttyTest"); });
+            map->findChild<QPushButton*>(ObjectName(IDC_DEVMAP_BROWSE))->click();
+            map->reject();
+        });
+        Action(ID_OPTIONS_DEVICES)->trigger();
+    };
+
+    MainDialog& window = Open();
+    browseInDeviceMap();
+    EXPECT_EQ(browseStart, "/dev");
+    QString saveStart;
+    QTimer::singleShot(0, [&] { AnswerFileDialogNotingStart(saveStart, {}); });
+    Action(ID_FILE_SAVE_AS)->trigger();
+    EXPECT_EQ(saveStart.toStdString(), sets);
+    window.close();
+    const std::string settings = ReadFileBytes(files.settingsFile);
+    EXPECT_NE(settings.find("FolderDevices=" + devices + "\n"), std::string::npos) << settings;
+
+    Open();
+    browseInDeviceMap();
+    EXPECT_EQ(browseStart.toStdString(), devices);
 }
 
 TEST_F(MainDialogTest, SaveDataFileSuggestsTestLogAlsoAfterAStoredCommandFile)

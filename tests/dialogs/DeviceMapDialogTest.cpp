@@ -1,4 +1,5 @@
 #include "dialogs/DeviceMapDialog.h"
+#include "controls/FileFolders.h"
 #include "serial/DeviceMap.h"
 #include "tests/dialogs/DialogDriver.h"
 #include "tests/support/MessageRecorder.h"
@@ -50,6 +51,7 @@ protected:
     Pty pty1_;
     Pty pty2_;
     TempDir folder_;
+    FileFolders folders_;
     MessageRecorder messages_;
 };
 
@@ -57,7 +59,7 @@ protected:
 
 TEST_F(DeviceMapDialogTest, ShowsEachPortsDeviceDescriptionAndState)
 {
-    DeviceMapDialog dialog(nullptr);
+    DeviceMapDialog dialog(nullptr, folders_);
     EXPECT_EQ(dialog.objectName(), QString::number(IDD_DEVICE_MAP));
     const struct
     {
@@ -87,7 +89,7 @@ TEST_F(DeviceMapDialogTest, ShowsEachPortsDeviceDescriptionAndState)
 
 TEST_F(DeviceMapDialogTest, AssignTypeAndClearMakeTheEntries)
 {
-    DeviceMapDialog dialog(nullptr);
+    DeviceMapDialog dialog(nullptr, folders_);
     dialog.show();
     Select(dialog, 2);
     QTest::mouseClick(Find<QPushButton>(dialog, IDC_DEVMAP_CLEAR), Qt::LeftButton);
@@ -116,7 +118,7 @@ TEST_F(DeviceMapDialogTest, RefusedPathsAreExplainedAndKeepTheDialogOpen)
 {
     for (const std::string& refused :
         {std::string("/dev/null"), std::string("/dev/tty"), std::string("relative/ttyUSB0")}) {
-        DeviceMapDialog dialog(nullptr);
+        DeviceMapDialog dialog(nullptr, folders_);
         dialog.show();
         Edit(dialog, 2, "");
         Edit(dialog, 7, refused);

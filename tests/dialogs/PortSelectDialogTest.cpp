@@ -1,4 +1,5 @@
 #include "dialogs/PortSelectDialog.h"
+#include "controls/FileFolders.h"
 #include "dialogs/DeviceMapDialog.h"
 #include "serial/ComPort.h"
 #include "serial/DeviceMap.h"
@@ -220,7 +221,8 @@ TEST(PortSelect, ReadsTheProcessesOnceForAllPorts)
     };
 
     PortSelectDialog dialog("COM1", nullptr);
-    dialog.SetDevicesCommand([](QWidget* owner) { DeviceMapDialog map(owner); });
+    FileFolders folders;
+    dialog.SetDevicesCommand([&folders](QWidget* owner) { DeviceMapDialog map(owner, folders); });
     dialog.show();
     EXPECT_EQ(Label(dialog, 2), "COM2 +");
     EXPECT_EQ(looks(), 1) << "Port Select";

@@ -124,7 +124,7 @@ TEST(Settings, RoundTripKeepsOtherSections)
     TempDir dir;
     const auto path = dir.File("ravelin.INI");
     WriteFileBytes(path, "[Ports]\nCOM3=/dev/ttyUSB0\n[Config]\nPORT=COM3\nEXTRA=keep\n");
-    StoredSettings stored {"/dev/pts/4", "/home/ana/modem.tcf", {{3, "/dev/ttyUSB0"}}, {}};
+    StoredSettings stored {"/dev/pts/4", "/home/ana/modem.tcf", {{3, "/dev/ttyUSB0"}}, {}, {}};
     TerminalOptions options;
     options.showCommandData = 1;
     options.showCommandNumbers = 0;
@@ -205,11 +205,45 @@ TEST(Settings, WindowPlacementRoundTripAndRange)
     }
 }
 
+// The dialog folders come back as saved, in section "Options"; a relative path is not taken, and
+// one that would break the file is not written.
+TEST(Settings, DialogFoldersRoundTripOnlyAbsoluteOneLinePaths)
+{
+    TempDir dir;
+    const auto path = dir.File("ravelin.INI");
+    Loaded saved;
+    saved.stored.folders = {"/home/ana/sets", "/tmp/logs", "/srv/fw", "/dev/serial/by-id"};
+    ASSERT_TRUE(SaveSettings(path, saved.stored, saved.options));
+    const std::string text = ReadFileBytes(path);
+    EXPECT_NE(text.find("[Options]"), std::string::npos);
+    EXPECT_LT(text.find("[Options]"), text.find("FolderCommands=/home/ana/sets\n")) << text;
+    Loaded loaded;
+    LoadSettings(path, loaded.stored, loaded.options);
+    EXPECT_EQ(loaded.stored.folders.commands, "/home/ana/sets");
+    EXPECT_EQ(loaded.stored.folders.data, "/tmp/logs");
+    EXPECT_EQ(loaded.stored.folders.uploads, "/srv/fw");
+    EXPECT_EQ(loaded.stored.folders.devices, "/dev/serial/by-id");
+
+    saved.stored.folders = {"/a\nPORT=/dev/evil", "relative/logs", "", "/dev"};
+    ASSERT_TRUE(SaveSettings(path, saved.stored, saved.options));
+    LoadSettings(path, loaded.stored, loaded.options);
+    EXPECT_EQ(loaded.stored.folders.commands, "/home/ana/sets"); // kept as the file had it
+    EXPECT_EQ(loaded.stored.folders.data, "/tmp/logs");
+    EXPECT_EQ(loaded.stored.folders.devices, "/dev");
+    EXPECT_EQ(ReadFileBytes(path).find("evil"), std::string::npos);
+
+    WriteFileBytes(path, "[Options]\nFolderData=logs\nFolderUploads=~/fw\n");
+    LoadSettings(path, loaded.stored, loaded.options);
+    EXPECT_EQ(loaded.stored.folders.data, "");
+    EXPECT_EQ(loaded.stored.folders.uploads, "");
+}
+
 TEST(Settings, TextThatWouldBreakTheFileIsSavedEmpty)
 {
     TempDir dir;
     const auto path = dir.File("ravelin.INI");
-    ASSERT_TRUE(SaveSettings(path, {"COM2", "/tmp/a\nPORT=/dev/evil", {}, {}}, TerminalOptions {}));
+    ASSERT_TRUE(
+        SaveSettings(path, {"COM2", "/tmp/a\nPORT=/dev/evil", {}, {}, {}}, TerminalOptions {}));
     StoredSettings stored;
     TerminalOptions options;
     LoadSettings(path, stored, options);
