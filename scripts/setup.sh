@@ -8,7 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
     libvterm-dev
-    socat
+    socat ser2net
     qt6-qpa-plugins
     xvfb xauth fonts-dejavu-core
     desktop-file-utils dpkg-dev file lintian appstream man-db
