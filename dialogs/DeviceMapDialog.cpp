@@ -29,6 +29,16 @@ QTableWidgetItem* ReadOnlyItem(const QString& text)
     return item;
 }
 
+// What may be a port instead of what the refusal refused.
+const char* RefusalAdvice(const std::string& refusal)
+{
+    return refusal == kBadNetworkAddress
+        ? "A port on another machine is rfc2217://host:port or tcp://host:port (an IPv6 address "
+          "in brackets)."
+        : "Only terminal devices (serial adapters, on-board serial ports, pseudo-terminals) can "
+          "be ports: Ravelin never opens anything else.";
+}
+
 } // namespace
 
 DeviceMapDialog::DeviceMapDialog(QWidget* parent, FileFolders& folders, ProbeFunction probe)
@@ -42,7 +52,7 @@ DeviceMapDialog::DeviceMapDialog(QWidget* parent, FileFolders& folders, ProbeFun
 
     table_ = new QTableWidget(kPortCount, kColumnCount, this);
     table_->setObjectName(ObjectName(IDC_DEVMAP_TABLE));
-    PlaceControl(table_, this, 7, 7, 426, 168);
+    PlaceControl(table_, this, 7, 7, 426, 156);
     table_->setHorizontalHeaderLabels({QStringLiteral("Port"), QStringLiteral("Device"),
         QStringLiteral("Description"), QStringLiteral("State")});
     table_->verticalHeader()->hide();
@@ -55,6 +65,11 @@ DeviceMapDialog::DeviceMapDialog(QWidget* parent, FileFolders& folders, ProbeFun
     table_->setColumnWidth(kDescriptionColumn, 260);
     table_->horizontalHeader()->setStretchLastSection(true);
 
+    AddControl<QLabel>(this, this,
+        {IDC_DEVMAP_FORMS,
+            "A port on another machine: rfc2217://host:port for a serial server with line "
+            "settings (RFC 2217), tcp://host:port for data only.",
+            7, 167, 426, 10});
     AddControl<QLabel>(this, this, {0, "Found:", 7, 184, 30, 10});
     found_ = new QComboBox(this);
     found_->setObjectName(ObjectName(IDC_DEVMAP_FOUND));
@@ -152,22 +167,18 @@ void DeviceMapDialog::Survey(int row)
 
 void DeviceMapDialog::UpdateNote()
 {
-    QString refused;
     for (int row = 0; row < kPortCount; ++row) {
         const std::string refusal = MapEntryRefusal(DeviceAt(row), CurrentSystemRoots());
         if (!refusal.empty()) {
-            refused
-                = QStringLiteral("COM%1: %2 is %3. ")
-                      .arg(row + 1)
-                      .arg(QString::fromStdString(DeviceAt(row)), QString::fromStdString(refusal));
-            break;
+            note_->setText(
+                QStringLiteral("COM%1: %2 is %3. %4")
+                    .arg(row + 1)
+                    .arg(QString::fromStdString(DeviceAt(row)), QString::fromStdString(refusal),
+                        QString::fromLatin1(RefusalAdvice(refusal))));
+            return;
         }
     }
-    note_->setText(refused.isEmpty() ? QString()
-                                     : refused
-                + QStringLiteral(
-                    "Only terminal devices (serial adapters, on-board serial ports, "
-                    "pseudo-terminals) can be ports: Ravelin never opens anything else."));
+    note_->clear();
 }
 
 void DeviceMapDialog::OnBrowse()
@@ -191,8 +202,8 @@ void DeviceMapDialog::accept()
         const std::string refusal = MapEntryRefusal(device, CurrentSystemRoots());
         if (!refusal.empty()) {
             table_->selectRow(row);
-            ShowMessage("COM%u: %s is %s.\nOnly terminal devices can be ports.", n, device.c_str(),
-                refusal.c_str());
+            ShowMessage(
+                "COM%u: %s is %s.\n%s", n, device.c_str(), refusal.c_str(), RefusalAdvice(refusal));
             return;
         }
         // A loopback place that the map gave by itself stays automatic.

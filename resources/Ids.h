@@ -98,6 +98,7 @@ constexpr int IDC_DEVMAP_ASSIGN = 1752; // puts the found device into the select
 constexpr int IDC_DEVMAP_BROWSE = 1753; // chooses a device path in a file dialog
 constexpr int IDC_DEVMAP_CLEAR = 1754; // empties the selected row
 constexpr int IDC_DEVMAP_NOTE = 1755; // what a refused path is refused for
+constexpr int IDC_DEVMAP_FORMS = 1756; // the two forms of a port on another machine
 // Port settings sheet, page "Settings", template 130
 constexpr int IDD_PORT_SETTINGS = 130;
 constexpr int IDC_BAUD_GROUP = 1300;

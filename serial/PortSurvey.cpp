@@ -1,6 +1,7 @@
 #include "serial/PortSurvey.h"
 
 #include "serial/platform/DeviceCheck.h"
+#include "serial/platform/NetworkAddress.h"
 #include "serial/platform/PortHolder.h"
 #include "serial/platform/VirtualDeviceNames.h"
 
@@ -88,6 +89,9 @@ std::string MapEntryRefusal(const std::string& value, const SystemRoots& roots)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (value.empty() || lower == kLoopbackDevice || value.rfind(kVirtualDevicePrefix, 0) == 0)
         return {};
+    // Anything with a scheme is meant as a port on another machine.
+    if (value.find("://") != std::string::npos)
+        return ParseNetworkAddress(value) ? std::string() : kBadNetworkAddress;
     if (value[0] != '/')
         return "not an absolute path";
     const DeviceCheck check = CheckDevice(value, roots);

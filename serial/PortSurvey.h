@@ -30,7 +30,11 @@ PortSurvey SurveyPort(const std::string& device, ProbeResult probe, HolderSearch
 // for the loopback plug). Empty for no device.
 std::string PortSummary(const PortSurvey& survey);
 
+// The refusal of a [Ports] entry that has a scheme but is no rfc2217:// or tcp:// address.
+inline constexpr char kBadNetworkAddress[] = "not a valid network address";
+
 // Why value cannot be a [Ports] entry, or empty when it can: a device path that exists must be a
 // terminal device ("not a terminal device", "the system console"); a path that does not exist
-// yet, "loopback" and "virtual:<name>" are accepted; anything else is "not an absolute path".
+// yet, "loopback", "virtual:<name>" and a well-formed rfc2217:// or tcp:// address are accepted;
+// another value with "://" is kBadNetworkAddress, anything else "not an absolute path".
 std::string MapEntryRefusal(const std::string& value, const SystemRoots& roots);

@@ -135,3 +135,43 @@ TEST_F(DeviceMapDialogTest, RefusedPathsAreExplainedAndKeepTheDialogOpen)
         EXPECT_TRUE(dialog.Entries().empty());
     }
 }
+
+TEST_F(DeviceMapDialogTest, NetworkAddressesAreStoredAsTypedAndMalformedOnesRefused)
+{
+    const struct
+    {
+        std::string typed;
+        bool accepted;
+    } cases[] = {
+        {"rfc2217://rack1:2001", true},
+        {"tcp://192.168.1.20:4001", true},
+        {"rfc2217://[fe80::1]:2001", true},
+        {"rfc2217://rack1", false}, // no port
+        {"tcp://rack1:65536", false},
+        {"tcp://fe80::1:2001", false}, // IPv6 without brackets
+        {"telnet://rack1:23", false},
+    };
+    for (const auto& c : cases) {
+        DeviceMapDialog dialog(nullptr, folders_);
+        dialog.show();
+        EXPECT_FALSE(Find<QLabel>(dialog, IDC_DEVMAP_FORMS)->text().isEmpty());
+        Edit(dialog, 2, "");
+        Edit(dialog, 9, c.typed);
+        const QString note = Find<QLabel>(dialog, IDC_DEVMAP_NOTE)->text();
+        Click(dialog, IDOK);
+        if (c.accepted) {
+            EXPECT_TRUE(note.isEmpty()) << c.typed << ": " << note.toStdString();
+            ASSERT_EQ(dialog.result(), QDialog::Accepted) << c.typed;
+            EXPECT_EQ(dialog.Entries().at(9), c.typed);
+            continue;
+        }
+        EXPECT_EQ(Cell(dialog, 9, 3), "refused: not a valid network address") << c.typed;
+        EXPECT_TRUE(note.contains("rfc2217://host:port or tcp://host:port")) << c.typed;
+        EXPECT_NE(dialog.result(), QDialog::Accepted) << c.typed;
+        ASSERT_FALSE(messages_.texts.isEmpty());
+        EXPECT_TRUE(messages_.texts.back().startsWith(
+            QString::fromStdString("COM9: " + c.typed + " is not a valid network address.")))
+            << messages_.texts.back().toStdString();
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    }
+}
