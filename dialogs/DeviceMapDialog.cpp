@@ -7,6 +7,7 @@
 #include "serial/ComPort.h"
 #include "serial/DeviceMap.h"
 #include "serial/PortSurvey.h"
+#include "serial/platform/NetworkAddress.h"
 #include "serial/platform/PortHolder.h"
 
 #include <QComboBox>
@@ -41,10 +42,12 @@ const char* RefusalAdvice(const std::string& refusal)
 
 } // namespace
 
-DeviceMapDialog::DeviceMapDialog(QWidget* parent, FileFolders& folders, ProbeFunction probe)
+DeviceMapDialog::DeviceMapDialog(QWidget* parent, FileFolders& folders, ProbeFunction probe,
+    NetworkProbes::ProbeFunction networkProbe)
     : QDialog(parent)
     , folders_(folders)
     , probe_(std::move(probe))
+    , networkProbes_(new NetworkProbes(this, std::move(networkProbe)))
 {
     setObjectName(ObjectName(IDD_DEVICE_MAP));
     setWindowTitle(QStringLiteral("Devices"));
@@ -152,6 +155,15 @@ void DeviceMapDialog::Survey(int row)
     std::string state;
     if (!refusal.empty()) {
         state = "refused: " + refusal;
+    } else if (IsNetworkPath(device)) {
+        const PortSurvey survey = SurveyNetworkPort(device, std::nullopt);
+        description = survey.description.text;
+        state = survey.state;
+        networkProbes_->Start(device, [this, row, device](uint32_t code) {
+            if (DeviceAt(row) == device)
+                table_->item(row, kStateColumn)
+                    ->setText(QString::fromStdString(SurveyNetworkPort(device, code).state));
+        });
     } else if (!device.empty()) {
         CComPort prober;
         const ProbeResult result = probe_ ? probe_(device) : prober.Probe(device, holders);

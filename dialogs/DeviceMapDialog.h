@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/NetworkProbes.h"
 #include "serial/ProbeResult.h"
 #include "serial/platform/PortHolder.h"
 
@@ -17,10 +18,11 @@ class QLabel;
 class QTableWidget;
 
 // The device map: which device each of COM1..COM20 stands for, with the device's description
-// and state (free, in use by whom, missing, loopback). The user assigns a device found on the
-// system, types or browses a path, or clears an entry. A path that exists but is no terminal
-// device is refused, and the dialog says why. It only returns the new [Ports] entries; the
-// main window writes and applies them.
+// and state (free, in use by whom, missing, loopback; reachable, refused, ... for a port on
+// another machine, probed off the window thread). The user assigns a device found on the
+// system, types or browses a path or types a network address, or clears an entry. A path that
+// exists but is no terminal device is refused, and the dialog says why. It only returns the new
+// [Ports] entries; the main window writes and applies them.
 class DeviceMapDialog : public QDialog
 {
     Q_OBJECT
@@ -30,9 +32,11 @@ public:
     using ProbeFunction = std::function<ProbeResult(const std::string& device)>;
 
     // Shows the process-wide device map; devices are probed through a port object of the
-    // dialog's own, or with probe when it is given. Browse starts in the devices' folder of
-    // folders, which must outlive the dialog.
-    DeviceMapDialog(QWidget* parent, FileFolders& folders, ProbeFunction probe = {});
+    // dialog's own, or with probe when it is given, ports on other machines with networkProbe
+    // when it is given. Browse starts in the devices' folder of folders, which must outlive the
+    // dialog.
+    DeviceMapDialog(QWidget* parent, FileFolders& folders, ProbeFunction probe = {},
+        NetworkProbes::ProbeFunction networkProbe = {});
 
     // The [Ports] entries after OK: the rows that name a device, without the loopback plug's
     // automatic places that the user left alone.
@@ -50,6 +54,7 @@ private:
 
     FileFolders& folders_;
     ProbeFunction probe_;
+    NetworkProbes* networkProbes_;
     QTableWidget* table_ = nullptr;
     QComboBox* found_ = nullptr;
     QLabel* note_ = nullptr;

@@ -5,6 +5,7 @@
 #include "serial/ComPort.h"
 #include "serial/DeviceMap.h"
 #include "serial/PortSurvey.h"
+#include "serial/platform/NetworkAddress.h"
 #include "serial/platform/PortHolder.h"
 
 #include <QAbstractButton>
@@ -63,10 +64,11 @@ PortSelectDialog::PortSelectDialog(const std::string& currentPort, QWidget* pare
     : PortSelectDialog(currentPort, parent, ProbeFunction())
 { }
 
-PortSelectDialog::PortSelectDialog(
-    const std::string& currentPort, QWidget* parent, ProbeFunction probe)
+PortSelectDialog::PortSelectDialog(const std::string& currentPort, QWidget* parent,
+    ProbeFunction probe, NetworkProbes::ProbeFunction networkProbe)
     : QDialog(parent)
     , probe_(std::move(probe))
+    , networkProbes_(new NetworkProbes(this, std::move(networkProbe)))
     , selectedIndex_(PreselectionFor(currentPort))
 {
     setObjectName(ObjectName(IDD_PORT_SELECT));
@@ -121,6 +123,7 @@ void PortSelectDialog::showEvent(QShowEvent* event)
 
 void PortSelectDialog::LabelPorts()
 {
+    ++labelRound_;
     // One search for every port: /proc is read once for the twenty, not once per port.
     HolderSearch holders(CurrentSystemRoots());
     CComPort prober;
@@ -129,20 +132,31 @@ void PortSelectDialog::LabelPorts()
     };
     const std::vector<std::string> devices = PortDevices();
     for (int n = 1; n <= kPortCount; ++n) {
-        QAbstractButton* button = ports_.button(n - 1);
-        const std::string name = "COM" + std::to_string(n);
-        const ProbeResult result = probe(name);
-        const char* suffix = n == selectedIndex_ + 1 ? "" : ProbeSuffix(result);
-        button->setText(QString::fromStdString(name) + QLatin1String(suffix));
         const std::string device = n <= static_cast<int>(devices.size()) ? devices[n - 1] : "";
-        const QString summary
-            = QString::fromStdString(PortSummary(SurveyPort(device, result, holders)));
-        QLabel* label = devices_[static_cast<size_t>(n - 1)];
-        label->setText(label->fontMetrics().elidedText(summary, Qt::ElideMiddle, label->width()));
-        const QString tip = device.empty() ? QStringLiteral("No device") : summary;
-        button->setToolTip(tip);
-        label->setToolTip(tip);
+        if (IsNetworkPath(device)) {
+            ShowPort(n, ProbeResult::Missing, SurveyNetworkPort(device, std::nullopt));
+            networkProbes_->Start(device, [this, n, device, round = labelRound_](uint32_t code) {
+                if (round == labelRound_)
+                    ShowPort(n, ProbeResultOf(code), SurveyNetworkPort(device, code));
+            });
+            continue;
+        }
+        const ProbeResult result = probe("COM" + std::to_string(n));
+        ShowPort(n, result, SurveyPort(device, result, holders));
     }
+}
+
+void PortSelectDialog::ShowPort(int n, ProbeResult result, const PortSurvey& survey)
+{
+    QAbstractButton* button = ports_.button(n - 1);
+    const char* suffix = n == selectedIndex_ + 1 ? "" : ProbeSuffix(result);
+    button->setText(QStringLiteral("COM%1").arg(n) + QLatin1String(suffix));
+    const QString summary = QString::fromStdString(PortSummary(survey));
+    QLabel* label = devices_[static_cast<size_t>(n - 1)];
+    label->setText(label->fontMetrics().elidedText(summary, Qt::ElideMiddle, label->width()));
+    const QString tip = survey.device.empty() ? QStringLiteral("No device") : summary;
+    button->setToolTip(tip);
+    label->setToolTip(tip);
 }
 
 void PortSelectDialog::accept()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/NetworkProbes.h"
 #include "serial/ProbeResult.h"
 
 #include <QButtonGroup>
@@ -12,12 +13,15 @@
 
 class QLabel;
 class QPushButton;
+struct PortSurvey;
 
 // The port chooser of the main window's Port Select command: twenty radio buttons COM1..COM20,
 // each port probed once as the dialog opens and marked free (" +"), in use (" (used)"),
 // unusable (" ?") or, when missing, left plain. Beside each button a quieter text names its
-// device, what it is and, when it cannot be opened, why (who holds it). It only returns the
-// chosen name; the main window opens that port. "Devices..." runs the device map dialog.
+// device, what it is and, when it cannot be opened, why (who holds it). A port on another
+// machine is probed off the window thread and says "checking..." until its answer comes. It
+// only returns the chosen name; the main window opens that port. "Devices..." runs the device
+// map dialog.
 class PortSelectDialog : public QDialog
 {
     Q_OBJECT
@@ -32,8 +36,10 @@ public:
     // Preselects currentPort's button (COM1 for a name that is not COM1..COM20). The ports are
     // probed through a port object of the dialog's own.
     PortSelectDialog(const std::string& currentPort, QWidget* parent);
-    // The same with the answers of probe instead of real probes.
-    PortSelectDialog(const std::string& currentPort, QWidget* parent, ProbeFunction probe);
+    // The same with the answers of probe instead of real probes, and of networkProbe for the
+    // ports on other machines when it is given.
+    PortSelectDialog(const std::string& currentPort, QWidget* parent, ProbeFunction probe,
+        NetworkProbes::ProbeFunction networkProbe = {});
 
     // Gives the "Devices..." button its command; without one the button is disabled.
     void SetDevicesCommand(DevicesFunction command);
@@ -52,8 +58,11 @@ protected:
 
 private:
     void LabelPorts();
+    void ShowPort(int n, ProbeResult result, const PortSurvey& survey);
 
     ProbeFunction probe_;
+    NetworkProbes* networkProbes_;
+    int labelRound_ = 0; // answers of an earlier round of probes are not shown
     DevicesFunction devicesCommand_;
     QButtonGroup ports_;
     std::vector<QLabel*> devices_;

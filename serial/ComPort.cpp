@@ -317,16 +317,7 @@ ProbeResult CComPort::Probe(const std::string& portName)
 
 ProbeResult CComPort::Probe(const std::string& portName, HolderSearch& holders)
 {
-    switch (CommProbe(GetDeviceName(portName), holders)) {
-    case ERROR_SUCCESS:
-        return ProbeResult::Free;
-    case ERROR_FILE_NOT_FOUND:
-        return ProbeResult::Missing;
-    case ERROR_ACCESS_DENIED:
-        return ProbeResult::InUse;
-    default:
-        return ProbeResult::OtherFailure;
-    }
+    return ProbeResultOf(CommProbe(GetDeviceName(portName), holders));
 }
 
 std::optional<PortState> CComPort::SavedState() const

@@ -1,6 +1,7 @@
 #include "serial/PortSurvey.h"
 
 #include "serial/platform/DeviceCheck.h"
+#include "serial/platform/ErrorCodes.h"
 #include "serial/platform/NetworkAddress.h"
 #include "serial/platform/PortHolder.h"
 #include "serial/platform/VirtualDeviceNames.h"
@@ -27,6 +28,24 @@ std::string InUseState(const std::string& device, HolderSearch& holders)
     if (std::optional<PortHolder> holder = holders.Find(device, number))
         return holder->Text();
     return holders.IsOpenHere(number) ? "open in Ravelin" : "in use, holder unknown";
+}
+
+std::string NetworkState(uint32_t probe)
+{
+    switch (probe) {
+    case ERROR_SUCCESS:
+        return "reachable";
+    case ERROR_CONNECTION_REFUSED:
+        return "refused";
+    case ERROR_ACCESS_DENIED:
+        return "in use";
+    case ERROR_TIMEOUT:
+        return "no answer";
+    case ERROR_FILE_NOT_FOUND:
+        return "host unknown";
+    default:
+        return "unreachable";
+    }
 }
 
 } // namespace
@@ -56,6 +75,21 @@ PortSurvey SurveyPort(const std::string& device, ProbeResult probe, HolderSearch
     return survey;
 }
 
+PortSurvey SurveyNetworkPort(const std::string& device, std::optional<uint32_t> probe)
+{
+    PortSurvey survey;
+    survey.device = device;
+    survey.description.path = device;
+    const std::optional<NetworkAddress> address = ParseNetworkAddress(device);
+    if (!address) {
+        survey.state = kBadNetworkAddress;
+        return survey;
+    }
+    survey.description.text = DescribeNetworkAddress(*address);
+    survey.state = probe ? NetworkState(*probe) : "checking...";
+    return survey;
+}
+
 std::string PortSummary(const PortSurvey& survey)
 {
     if (survey.device.empty())
@@ -69,7 +103,8 @@ std::string PortSummary(const PortSurvey& survey)
             text += "; ";
         text += part;
     };
-    const bool named = survey.device != kLoopbackDevice;
+    // The loopback plug and a port on another machine are told by their description alone.
+    const bool named = survey.device != kLoopbackDevice && !IsNetworkPath(survey.device);
     if (named)
         add(description.byId.empty() ? survey.device
                                      : description.byId.substr(description.byId.rfind('/') + 1));

@@ -5,6 +5,7 @@
 #include "serial/platform/SystemRoots.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class HolderSearch;
@@ -25,9 +26,16 @@ struct PortSurvey
 // file system under the search's roots and /proc; opens nothing.
 PortSurvey SurveyPort(const std::string& device, ProbeResult probe, HolderSearch& holders);
 
+// Surveys a port on another machine (an rfc2217:// or tcp:// path) with the error code of its
+// probe (CommProbe), or with nothing while the probe is still under way ("checking..."). The
+// description is "RFC 2217 at HOST:PORT" or "raw TCP at HOST:PORT"; the state "reachable",
+// "refused", "in use", "no answer" or "host unknown", and "unreachable" for another failure.
+PortSurvey SurveyNetworkPort(const std::string& device, std::optional<uint32_t> probe);
+
 // One line for a port chooser, "; "-separated: the device's stable name (by-id link, else its
 // path), then its description when it is free, else its state ("loopback plug" and the state
-// for the loopback plug). Empty for no device.
+// for the loopback plug, "RFC 2217 at HOST:PORT" and the state for a port on another machine).
+// Empty for no device.
 std::string PortSummary(const PortSurvey& survey);
 
 // The refusal of a [Ports] entry that has a scheme but is no rfc2217:// or tcp:// address.

@@ -5,6 +5,7 @@
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/Pty.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitLimit.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -141,31 +142,37 @@ TEST_F(DeviceMapDialogTest, NetworkAddressesAreStoredAsTypedAndMalformedOnesRefu
     const struct
     {
         std::string typed;
-        bool accepted;
+        std::string description; // empty: refused
     } cases[] = {
-        {"rfc2217://rack1:2001", true},
-        {"tcp://192.168.1.20:4001", true},
-        {"rfc2217://[fe80::1]:2001", true},
-        {"rfc2217://rack1", false}, // no port
-        {"tcp://rack1:65536", false},
-        {"tcp://fe80::1:2001", false}, // IPv6 without brackets
-        {"telnet://rack1:23", false},
+        {"rfc2217://rack1:2001", "RFC 2217 at rack1:2001"},
+        {"tcp://192.168.1.20:4001", "raw TCP at 192.168.1.20:4001"},
+        {"rfc2217://[fe80::1]:2001", "RFC 2217 at [fe80::1]:2001"},
+        {"rfc2217://rack1", ""}, // no port
+        {"tcp://rack1:65536", ""},
+        {"tcp://fe80::1:2001", ""}, // IPv6 without brackets
+        {"telnet://rack1:23", ""},
     };
+    const auto refused = [](const std::string&) { return ERROR_CONNECTION_REFUSED; };
     for (const auto& c : cases) {
-        DeviceMapDialog dialog(nullptr, folders_);
+        DeviceMapDialog dialog(nullptr, folders_, {}, refused);
         dialog.show();
         EXPECT_FALSE(Find<QLabel>(dialog, IDC_DEVMAP_FORMS)->text().isEmpty());
         Edit(dialog, 2, "");
         Edit(dialog, 9, c.typed);
         const QString note = Find<QLabel>(dialog, IDC_DEVMAP_NOTE)->text();
-        Click(dialog, IDOK);
-        if (c.accepted) {
+        if (!c.description.empty()) {
             EXPECT_TRUE(note.isEmpty()) << c.typed << ": " << note.toStdString();
+            EXPECT_EQ(Cell(dialog, 9, 2), c.description);
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return Cell(dialog, 9, 3) == "refused"; }, kWaitLimitMs))
+                << c.typed << ": the probe's state awaited, " << Cell(dialog, 9, 3) << " shown";
+            Click(dialog, IDOK);
             ASSERT_EQ(dialog.result(), QDialog::Accepted) << c.typed;
             EXPECT_EQ(dialog.Entries().at(9), c.typed);
             continue;
         }
         EXPECT_EQ(Cell(dialog, 9, 3), "refused: not a valid network address") << c.typed;
+        Click(dialog, IDOK);
         EXPECT_TRUE(note.contains("rfc2217://host:port or tcp://host:port")) << c.typed;
         EXPECT_NE(dialog.result(), QDialog::Accepted) << c.typed;
         ASSERT_FALSE(messages_.texts.isEmpty());

@@ -8,6 +8,7 @@
 #include "tests/support/OtherProgram.h"
 #include "tests/support/Pty.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitLimit.h"
 
 #include <QRadioButton>
 
@@ -19,7 +20,9 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include <map>
 #include <string>
@@ -232,6 +235,90 @@ TEST(PortSelect, ReadsTheProcessesOnceForAllPorts)
     ::close(watch);
     LoadPortEntries({});
     SetSystemRoots({});
+}
+
+// Ports on other machines, each answering one of the probe's codes. The fake probe holds every
+// answer back until all of them have started: they run at once, off the window thread, and the
+// dialog shows "checking..." meanwhile.
+TEST(PortSelect, NetworkPortsShowTheirAddressAndTheStateOfTheirProbe)
+{
+    const struct
+    {
+        unsigned n;
+        std::string device;
+        uint32_t code;
+        std::string label;
+        std::string summary;
+    } ports[] = {
+        {3, "rfc2217://rack1:2001", ERROR_SUCCESS, "COM3 +", "RFC 2217 at rack1:2001; reachable"},
+        {4, "tcp://10.0.0.7:2002", ERROR_CONNECTION_REFUSED, "COM4 ?",
+            "raw TCP at 10.0.0.7:2002; refused"},
+        {5, "rfc2217://rack1:2003", ERROR_ACCESS_DENIED, "COM5 (used)",
+            "RFC 2217 at rack1:2003; in use"},
+        {6, "rfc2217://[fd00::5]:2004", ERROR_TIMEOUT, "COM6 ?",
+            "RFC 2217 at [fd00::5]:2004; no answer"},
+        {7, "tcp://nowhere.invalid:2005", ERROR_FILE_NOT_FOUND, "COM7",
+            "raw TCP at nowhere.invalid:2005; host unknown"},
+    };
+    std::map<unsigned, std::string> entries;
+    std::map<std::string, uint32_t> codes;
+    for (const auto& port : ports) {
+        entries[port.n] = port.device;
+        codes[port.device] = port.code;
+    }
+    LoadPortEntries(entries);
+
+    // Shared with the probes, which may outlive a failed test by a wait limit.
+    struct Gate
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        size_t started = 0;
+        bool released = false;
+    };
+    const auto gate = std::make_shared<Gate>();
+    const auto probe = [gate, codes](const std::string& path) {
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        ++gate->started;
+        gate->changed.notify_all();
+        if (!gate->changed.wait_for(lock, kWaitLimit, [&] { return gate->released; }))
+            return ERROR_GEN_FAILURE; // shows as "unreachable"
+        return codes.at(path);
+    };
+    std::vector<std::string> namesProbed;
+    PortSelectDialog dialog(
+        "COM1", nullptr,
+        [&namesProbed](const std::string& name) {
+            namesProbed.push_back(name);
+            return ProbeResult::Missing;
+        },
+        probe);
+    dialog.show();
+    const auto summary = [&dialog](unsigned n) {
+        return Find<QLabel>(dialog, IDC_PORT_DEVICE1 + static_cast<int>(n) - 1)
+            ->toolTip()
+            .toStdString();
+    };
+    for (const auto& port : ports) {
+        EXPECT_EQ(
+            summary(port.n), port.summary.substr(0, port.summary.find(';')) + "; checking...");
+        EXPECT_EQ(
+            std::count(namesProbed.begin(), namesProbed.end(), "COM" + std::to_string(port.n)), 0)
+            << "a port on another machine is not probed on the window thread";
+    }
+    {
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        EXPECT_TRUE(gate->changed.wait_for(lock, kWaitLimit, [&] { return gate->started == 5; }))
+            << "all five probes under way at once; " << gate->started << " started";
+        gate->released = true;
+        gate->changed.notify_all();
+    }
+    for (const auto& port : ports) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return summary(port.n) == port.summary; }, kWaitLimitMs))
+            << port.summary << " awaited, " << summary(port.n) << " shown";
+        EXPECT_EQ(Label(dialog, static_cast<int>(port.n)).toStdString(), port.label);
+    }
+    LoadPortEntries({});
 }
 
 TEST(PortSelect, PreselectionIsThePortNumberMinusOneOrTheFirstPort)
