@@ -68,7 +68,6 @@ std::vector<CommandPanel::Handler> CommandPanel::Handlers()
         {ID_COMMAND_TERMINATOR, [this](bool) { OnTerminator(); }},
         {ID_COMMAND_SEND, [this](bool) { transmit_.SendCommand(); }},
         {ID_COMMAND_SEND_ALL, [this](bool) { transmit_.SendAll(); }},
-        {ID_DATA_BREAK, [this](bool) { transmit_.SendBreak(); }},
     };
 }
 

@@ -129,6 +129,7 @@ void MainDialog::ConnectWindowCommands()
         {ID_HELP, [this](bool) { OpenManual(this); }},
         {ID_APP_ABOUT, [this](bool) { OnAbout(); }},
         {IDC_STOP, [this](bool) { OnStopRun(); }},
+        {ID_DATA_BREAK, [this](bool) { OnBreak(); }},
         {IDC_DTR, [this](bool) { session_.SetDtr(controls_.dtrBox->isChecked()); }},
         {IDC_RTS, [this](bool) { session_.SetRts(controls_.rtsBox->isChecked()); }},
         // The four indicators show the lines: a click puts the mark back to the line's state.
@@ -397,7 +398,10 @@ void MainDialog::OnPortSettings()
         ShowMessage("Open Port, please!");
         return;
     }
-    PortSettingsSheet sheet(session_.Port(), this);
+    PortSettingsSheet sheet(session_.Port(), this,
+        IsRawTcpPort()
+            ? QStringLiteral("Raw TCP: these settings are kept, but they do not reach the device.")
+            : QString());
     sheet.exec();
     session_.SettingsChanged();
 }

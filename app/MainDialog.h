@@ -143,6 +143,14 @@ private:
     // The informative text of a failed open of the session's port: its device path, the reason in
     // the system's terms and what the user can do.
     QString OpenFailureDetails(uint32_t error) const;
+    // The device the session's port stands for: a COM name's entry in the device map, else the
+    // path it was opened by (empty for an unmapped name).
+    std::string SessionDevice() const;
+    // Whether that device is a raw TCP connection: data only, with no line settings, modem lines
+    // or break reaching the device.
+    bool IsRawTcpPort() const;
+    // Data > Break: sends a break, or says why a raw TCP connection cannot.
+    void OnBreak();
 
     void OnStopRun();
     void OnLineModeClicked();

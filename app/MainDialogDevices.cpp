@@ -10,6 +10,8 @@
 #include "dialogs/DeviceMapDialog.h"
 #include "serial/DeviceMap.h"
 #include "serial/OpenFailureReason.h"
+#include "serial/platform/NetworkAddress.h"
+#include "session/TransmitEngine.h"
 #include "settings/Settings.h"
 #include "settings/TerminalOptions.h"
 
@@ -52,14 +54,20 @@ void MainDialog::ShowPortState()
     // The handshake drives RTS and CTS: the user does not.
     const bool userDriven = session_.Handshaking() != 1;
     controls_.rtsBox->setEnabled(userDriven);
-    controls_.ctsBox->setEnabled(userDriven);
     const ModemLines& lines = session_.Lines();
     controls_.dtrBox->setChecked(lines.dtr);
     controls_.rtsBox->setChecked(lines.rts);
-    controls_.ctsBox->setChecked(lines.cts);
-    controls_.dsrBox->setChecked(lines.dsr);
-    controls_.cdBox->setChecked(lines.cd);
-    controls_.riBox->setChecked(lines.ri);
+    // Over raw TCP nothing tells the inputs: each shows the undecided mark, greyed.
+    const bool known = !IsRawTcpPort();
+    const std::pair<QCheckBox*, bool> inputs[] = {{controls_.ctsBox, lines.cts},
+        {controls_.dsrBox, lines.dsr}, {controls_.cdBox, lines.cd}, {controls_.riBox, lines.ri}};
+    for (const auto& [box, on] : inputs) {
+        box->setTristate(!known);
+        box->setCheckState(known ? (on ? Qt::Checked : Qt::Unchecked) : Qt::PartiallyChecked);
+        box->setEnabled(known);
+        box->setToolTip(known ? QString() : QStringLiteral("Not known over raw TCP"));
+    }
+    controls_.ctsBox->setEnabled(known && userDriven);
 }
 
 void MainDialog::OnDevices(QWidget* parent)
@@ -77,9 +85,7 @@ QString MainDialog::OpenFailureDetails(uint32_t error) const
 {
     // A COM name is told by the device the map gives it; a path stands for itself.
     const std::string& name = session_.Name();
-    std::string device = name;
-    if (PortNumber(name))
-        device = session_.MappedDevice();
+    const std::string device = SessionDevice();
     const std::string path = DevicePathForPort(name);
     std::string reason;
     if (device.empty())
@@ -89,4 +95,27 @@ QString MainDialog::OpenFailureDetails(uint32_t error) const
             + ".";
     return QString::fromLocal8Bit(reason.c_str()) + QStringLiteral("\n\n")
         + OpenFailureAdvice(error, path);
+}
+
+std::string MainDialog::SessionDevice() const
+{
+    const std::string& name = session_.Name();
+    return PortNumber(name) ? session_.MappedDevice() : name;
+}
+
+bool MainDialog::IsRawTcpPort() const
+{
+    const std::optional<NetworkAddress> address = ParseNetworkAddress(SessionDevice());
+    return address && address->protocol == NetworkAddress::Protocol::RawTcp;
+}
+
+void MainDialog::OnBreak()
+{
+    // A raw TCP stream has no way to tell the far end of a break: the server would not know.
+    if (IsRawTcpPort()) {
+        ShowMessage(
+            "Break cannot be sent over a raw TCP connection (%s).", SessionDevice().c_str());
+        return;
+    }
+    transmit_->SendBreak();
 }

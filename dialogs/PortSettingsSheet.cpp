@@ -301,7 +301,7 @@ bool PortEventsPage::Apply()
     return port_.SetEventMask(mask_) == 0 && port_.SetEventChar(eventChar_, false) == 0;
 }
 
-PortSettingsSheet::PortSettingsSheet(CComPort& port, QWidget* parent)
+PortSettingsSheet::PortSettingsSheet(CComPort& port, QWidget* parent, const QString& note)
     : QDialog(parent)
     , tabs_(new QTabWidget(this))
     , settings_(new PortSettingsPage(port))
@@ -319,6 +319,12 @@ PortSettingsSheet::PortSettingsSheet(CComPort& port, QWidget* parent)
     buttons->addWidget(AddDialogButton(this, {IDCANCEL, "Cancel", 0, 0, 50, 14}));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs_);
+    if (!note.isEmpty()) {
+        auto* line = new QLabel(note, this);
+        line->setObjectName(ObjectName(IDC_SETTINGS_NOTE));
+        line->setWordWrap(true);
+        layout->addWidget(line);
+    }
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }

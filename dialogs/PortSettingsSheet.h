@@ -99,7 +99,8 @@ class PortSettingsSheet : public QDialog
     Q_OBJECT
 
 public:
-    PortSettingsSheet(CComPort& port, QWidget* parent);
+    // note, when not empty, is a line under the pages about what the settings do on this port.
+    PortSettingsSheet(CComPort& port, QWidget* parent, const QString& note = {});
 
     void accept() override;
 

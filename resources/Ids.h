@@ -133,6 +133,7 @@ constexpr int IDC_HANDSHAKE_GROUP = 1041;
 constexpr int IDC_HANDSHAKE_OFF = 1042;
 constexpr int IDC_HANDSHAKE_SOFTWARE = 1043;
 constexpr int IDC_HANDSHAKE_HARDWARE = 1044;
+constexpr int IDC_SETTINGS_NOTE = 1340; // under the pages: what the settings do on this port
 // Port settings sheet, page "Events", template 135
 constexpr int IDD_PORT_EVENTS = 135;
 constexpr int IDC_EVENT_TYPES_GROUP = 1100;
