@@ -161,8 +161,7 @@ void DeviceMapDialog::Survey(int row)
         state = survey.state;
         networkProbes_->Start(device, [this, row, device](uint32_t code) {
             if (DeviceAt(row) == device)
-                table_->item(row, kStateColumn)
-                    ->setText(QString::fromStdString(SurveyNetworkPort(device, code).state));
+                SetCell(row, kStateColumn, SurveyNetworkPort(device, code).state);
         });
     } else if (!device.empty()) {
         CComPort prober;
@@ -173,8 +172,16 @@ void DeviceMapDialog::Survey(int row)
             description += (description.empty() ? "" : "; ") + survey.description.byId;
         state = survey.state;
     }
-    table_->item(row, kDescriptionColumn)->setText(QString::fromStdString(description));
-    table_->item(row, kStateColumn)->setText(QString::fromStdString(state));
+    SetCell(row, kDescriptionColumn, description);
+    SetCell(row, kStateColumn, state);
+}
+
+void DeviceMapDialog::SetCell(int row, int column, const std::string& text)
+{
+    // The whole text in the tool tip: a long state is cut at the column's edge.
+    QTableWidgetItem* item = table_->item(row, column);
+    item->setText(QString::fromStdString(text));
+    item->setToolTip(item->text());
 }
 
 void DeviceMapDialog::UpdateNote()

@@ -49,6 +49,8 @@ private:
     void SetDeviceAt(int row, const std::string& device);
     // Describes the row's device and its state again; the note tells what is refused.
     void Survey(int row);
+    // Sets a read-only cell's text and tool tip.
+    void SetCell(int row, int column, const std::string& text);
     void UpdateNote();
     void OnBrowse();
 

@@ -172,6 +172,9 @@ TEST_F(DeviceMapDialogTest, NetworkAddressesAreStoredAsTypedAndMalformedOnesRefu
             continue;
         }
         EXPECT_EQ(Cell(dialog, 9, 3), "refused: not a valid network address") << c.typed;
+        EXPECT_EQ(Find<QTableWidget>(dialog, IDC_DEVMAP_TABLE)->item(8, 3)->toolTip(),
+            "refused: not a valid network address")
+            << "the whole state, which the column cuts";
         Click(dialog, IDOK);
         EXPECT_TRUE(note.contains("rfc2217://host:port or tcp://host:port")) << c.typed;
         EXPECT_NE(dialog.result(), QDialog::Accepted) << c.typed;
