@@ -191,11 +191,13 @@ void MainDialog::Initialize()
     document_.Set().blockDelay = 0;
     ClearCounters();
 
+    LockSettings();
     StoredSettings stored;
     int readError = 0;
     settingsReadError_
         = LoadSettings(files_.settingsFile, stored, options_, &readError) ? 0 : readError;
     ReportUnreadableSettings();
+    ApplyStartOptions(stored);
     RestoreWindowPlacement(*this, stored.window);
     folders_.Load(stored.folders);
     document_.Set().filePath = stored.file;
@@ -205,6 +207,7 @@ void MainDialog::Initialize()
 
     session_.Open(stored.port);
     commandPanel_->LoadStoredCommands();
+    ApplyStartBaudRate();
     // Any stored value other than 0 shows and works as hex: the check mark and the mode agree.
     options_.hexMode = static_cast<uint8_t>(
         SetMenuCheck(kDataMenuPosition, ID_DATA_HEX_MODE, options_.hexMode != 0 ? 1 : 0));
@@ -223,20 +226,21 @@ void MainDialog::Destroy()
     transmit_->EndRuns();
     capture_.Close();
     SaveAllSettings();
+    settingsLock_.Release();
     document_.Set().commands.Clear();
     session_.Close();
 }
 
 void MainDialog::SaveAllSettings()
 {
-    // A settings file that could not be read is never overwritten.
-    if (settingsReadError_ != 0)
+    // A settings file that could not be read, or that another window holds, is never written.
+    if (settingsReadError_ != 0 || settingsLockedElsewhere_)
         return;
     int error = 0;
     if (!SaveSettings(files_.settingsFile,
-            StoredSettings {session_.Name(), document_.FilePath(), PortEntries(),
+            StoredSettings {PortToStore(), document_.FilePath(), PortEntries(),
                 WindowPlacementOf(*this), folders_.Stored()},
-            options_, &error)) {
+            OptionsToStore(), &error)) {
         // The file keeps what it held. The window may be closing, so standard error is the one
         // place this can be said.
         const std::string text = "The settings could not be saved to " + files_.settingsFile + " ("
@@ -383,8 +387,10 @@ void MainDialog::OnPortSelect()
     const int32_t rateBefore = session_.Port().GetBaudRate();
     PortSelectDialog dialog(session_.Name(), this);
     dialog.SetDevicesCommand([this](QWidget* parent) { OnDevices(parent); });
-    if (dialog.exec() == QDialog::Accepted)
+    if (dialog.exec() == QDialog::Accepted) {
+        start_.device.clear(); // the user's port from now on
         session_.Select(dialog.SelectedPort(), rateBefore);
+    }
 }
 
 void MainDialog::OnPortSettings()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CommandFilePortAdapter.h"
+#include "app/CommandLine.h"
 #include "app/ListBoxSelection.h"
 #include "app/MainWindowControls.h"
 #include "commands/CommandDocument.h"
@@ -13,6 +14,7 @@
 #include "session/ReceivePath.h"
 #include "session/TransmitEngine.h"
 #include "settings/Settings.h"
+#include "settings/SettingsLock.h"
 
 #include <QDialog>
 
@@ -56,6 +58,9 @@ public:
     explicit MainDialog(QWidget* parent = nullptr);
     explicit MainDialog(MainDialogFiles files, QWidget* parent = nullptr);
     ~MainDialog() override;
+
+    // What the command line chose for this run; given before the window is first shown.
+    void SetStartOptions(StartOptions start) { start_ = std::move(start); }
 
     // Called on the listener thread: posts the notification into this window's queue.
     void PostComMessage(uint32_t message, uint32_t wParam, intptr_t lParam) override;
@@ -115,6 +120,20 @@ private:
     void SaveAllSettings();
     // Says on stderr and in the data view that the settings file could not be read.
     void ReportUnreadableSettings();
+
+    // The command line's choices over the stored settings (MainDialogStart.cpp).
+    // Locks the settings file; when another window holds it, says so and keeps this window's
+    // settings out of it.
+    void LockSettings();
+    // Puts the command line's device, command file and console view in place of the stored
+    // ones, remembering those to store them again at the end.
+    void ApplyStartOptions(StoredSettings& stored);
+    // Sets the command line's baud rate on the open port (after the command file's settings).
+    void ApplyStartBaudRate();
+    // The port and options to store: the stored ones where the command line chose for this run
+    // and the user has not changed its choice since.
+    std::string PortToStore() const;
+    TerminalOptions OptionsToStore() const;
     // The counters and their display back to none.
     void ClearCounters();
     // "Ravelin [<file name of path>]".
@@ -153,6 +172,14 @@ private:
     void OnAbout();
 
     MainDialogFiles files_;
+    // What the command line chose; an item is cleared when the user changes it in the window.
+    StartOptions start_;
+    // The stored values that the command line's choices stand in for.
+    std::string storedPort_;
+    bool storedConsole_ = false;
+    SettingsLock settingsLock_;
+    // True when another window holds the settings file: this one does not write it.
+    bool settingsLockedElsewhere_ = false;
     // Why the settings file could not be read at start (0: read or missing); such a file is
     // not written at the end.
     int settingsReadError_ = 0;
