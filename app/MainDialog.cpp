@@ -3,6 +3,7 @@
 #include "app/CommandPanel.h"
 #include "app/DataCommands.h"
 #include "app/EventRegistry.h"
+#include "app/LogCommand.h"
 #include "app/PostedHandOver.h"
 #include "app/WindowKeys.h"
 #include "controls/ConsoleView.h"
@@ -80,6 +81,12 @@ MainDialog::MainDialog(MainDialogFiles files, QWidget* parent)
     dataCommands_ = std::make_unique<DataCommands>(DataCommands::Target {*this, controls_,
         *display_, *receive_, capture_, files_.captureFile, options_, document_, session_.Port(),
         timing_, counters_, *this, messages_, folders_, [this] { ClearCounters(); }});
+    logCommand_ = std::make_unique<LogCommand>(
+        LogCommand::Target {*this, controls_, *display_, log_, options_, folders_,
+            PathDirectory(files_.captureFile), [this] { return session_.Name(); }});
+    log_.SetStoppedHandler([this] { logCommand_->Stopped(); });
+    receive_->SetLog(&log_);
+    transmit_->SetLog(&log_);
     ConnectConsole();
     for (QLabel* label : {controls_.lineModeLabel, controls_.comLabel, controls_.baudLabel})
         label->installEventFilter(this);
@@ -116,6 +123,7 @@ void MainDialog::ConnectWindowCommands()
     const std::pair<int, std::function<void(bool)>> handlers[] = {
         {ID_APP_EXIT, [this](bool) { close(); }},
         {ID_DATA_TYPE_AS_TEXT, [this](bool checked) { options_.typeAsText = checked; }},
+        {ID_DATA_LOG_TO_FILE, [this](bool checked) { logCommand_->OnLogToFile(checked); }},
         {ID_OPTIONS_PORT_SELECT, [this](bool) { OnPortSelect(); }},
         {ID_OPTIONS_PORT_SETTINGS, [this](bool) { OnPortSettings(); }},
         {ID_OPTIONS_DEVICES, [this](bool) { OnDevices(this); }},
@@ -218,6 +226,7 @@ void MainDialog::Initialize()
     controls_.dataView->SetUtf8(options_.utf8Text);
     ShowConsole(options_.console);
     session_.Start(files_.deviceRoot);
+    logCommand_->Resume();
 }
 
 void MainDialog::Destroy()
@@ -225,6 +234,7 @@ void MainDialog::Destroy()
     destroyed_ = true;
     transmit_->EndRuns();
     capture_.Close();
+    log_.Close();
     SaveAllSettings();
     settingsLock_.Release();
     document_.Set().commands.Clear();

@@ -12,6 +12,7 @@
 #include "session/ElapsedTime.h"
 #include "session/PortSession.h"
 #include "session/ReceivePath.h"
+#include "session/SessionLog.h"
 #include "session/TransmitEngine.h"
 #include "settings/Settings.h"
 #include "settings/SettingsLock.h"
@@ -28,6 +29,7 @@
 class CommandPanel;
 class DataCommands;
 class DataDisplay;
+class LogCommand;
 class QTimer;
 class WindowKeys;
 
@@ -188,6 +190,7 @@ private:
     CommandDocument document_ {commandFilePort_};
     int commandLineMode_ = 0;
     CaptureFile capture_;
+    SessionLog log_; // Data > Log to File
     ByteCounters counters_;
     TerminalOptions options_;
     ComTransmitPort transmitPort_ {session_.Port()};
@@ -209,6 +212,7 @@ private:
     // What a key does in the window; the window's event filter hands every key to it.
     std::unique_ptr<WindowKeys> keys_;
     std::unique_ptr<DataCommands> dataCommands_;
+    std::unique_ptr<LogCommand> logCommand_;
     // Under a flood the counters change after every visit of the receive path, and redrawing
     // their display that often cost the window more than the data view did.
     QTimer* counterTimer_ = nullptr;
