@@ -108,7 +108,7 @@ void LogLineBuilder::PutText(uint8_t byte)
         }
         DropCharacter();
     }
-    if (byte == kEscape) {
+    if (byte == kEscape && stripEscapes_) {
         state_ = State::Escape;
     } else if (byte >= 0x20 && byte <= 0x7E) {
         text_ += static_cast<char>(byte);

@@ -7,10 +7,16 @@
 // One line of the session log's text, built from the bytes of the line: printable ASCII and
 // valid UTF-8 characters as they are, every other byte as "<0D>"-style hex, and a terminal's
 // escape sequences (ESC [ ... final, ESC ] ... BEL or ESC \, ESC and one character) left out.
-// A character or a sequence may be split between two calls.
+// A character or a sequence may be split between two calls. What is sent keeps its escape
+// sequences, as hex: they are the command's bytes, not a terminal's decoration.
 class LogLineBuilder
 {
 public:
+    // stripEscapes: leave out escape sequences (received data) or write them as hex (sent).
+    explicit LogLineBuilder(bool stripEscapes = true)
+        : stripEscapes_(stripEscapes)
+    { }
+
     // Adds one byte of the line.
     void Put(uint8_t byte);
     // Ends the line: an unfinished character is written as hex; an unfinished escape sequence
@@ -25,6 +31,7 @@ private:
     // Writes the bytes of an unfinished or invalid UTF-8 character as hex.
     void DropCharacter();
 
+    bool stripEscapes_;
     State state_ = State::Text;
     std::string text_;
     std::string utf8_; // the bytes of a character so far

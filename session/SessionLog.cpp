@@ -10,7 +10,7 @@ bool SessionLog::Open(const std::string& path, bool append, bool responseTime)
     Close();
     responseTime_ = responseTime;
     received_ = OpenLine();
-    typed_ = OpenLine();
+    typed_ = OpenLine {LogLineBuilder(false), std::nullopt};
     afterCarriageReturn_ = false;
     anySent_ = false;
     sends_.Reset();
@@ -63,7 +63,7 @@ void SessionLog::SentCommand(
     if (!IsOpen())
         return;
     EndReceivedLine();
-    LogLineBuilder text;
+    LogLineBuilder text(false);
     for (std::size_t i = 0; i < size; ++i)
         text.Put(static_cast<uint8_t>(data[i]));
     AppendLine("TX", start, text.Take(), false);

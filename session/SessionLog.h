@@ -65,7 +65,7 @@ private:
     bool responseTime_ = false;
     std::function<void()> stopped_;
     OpenLine received_;
-    OpenLine typed_;
+    OpenLine typed_ {LogLineBuilder(false), std::nullopt};
     bool afterCarriageReturn_ = false; // a LF next ends no line
     bool anySent_ = false;
     ElapsedTime sends_; // the sends the response times measure from

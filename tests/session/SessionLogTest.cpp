@@ -129,11 +129,12 @@ TEST(SessionLog, LinesOfBothDirectionsWithResponseTimes)
         << "an open line waits for its end";
 
     // A send ends the open line; the answer measures from the send's end.
-    log.SentCommand("AT\r", 3, t0 + 100ms, t0 + 110ms);
+    log.SentCommand("\x1B@AT\r", 5, t0 + 100ms, t0 + 110ms); // its escapes are its bytes
     log.Received("OK\r", 3, t0 + 162ms);
     log.Received("\n\nA\x1B[0m\xFF\n", 9, t0 + 300ms); // CR LF split between reads, an empty line
     log.WriteReceived();
     // Typed bytes make one line up to their CR; an answer during a send measures from its start.
+    log.SentTyped('\x1B', t0 + 390ms, t0 + 391ms);
     log.SentTyped('l', t0 + 400ms, t0 + 401ms);
     log.SentTyped('s', t0 + 500ms, t0 + 520ms);
     log.Received("ls", 2, t0 + 510ms);
@@ -141,8 +142,8 @@ TEST(SessionLog, LinesOfBothDirectionsWithResponseTimes)
     log.Received("$ ", 2, t0 + 700ms);
     log.Close();
     EXPECT_EQ(Lines(ReadFileBytes(path)),
-        std::vector<std::string>({"RX - boot", "RX - login: ", "TX AT<0D>", "RX +0.052 OK",
-            "RX +0.190", "RX +0.190 A<FF>", "RX +0.010 ls", "TX ls", "RX +0.099 $ "}));
+        std::vector<std::string>({"RX - boot", "RX - login: ", "TX <1B>@AT<0D>", "RX +0.052 OK",
+            "RX +0.190", "RX +0.190 A<FF>", "RX +0.010 ls", "TX <1B>ls", "RX +0.099 $ "}));
     EXPECT_FALSE(log.IsOpen());
 }
 
