@@ -3,6 +3,7 @@
 #include "app/CommandPanel.h"
 #include "app/DataCommands.h"
 #include "app/EventRegistry.h"
+#include "app/LogCommand.h"
 #include "app/PostedHandOver.h"
 #include "app/WindowKeys.h"
 #include "controls/ConsoleView.h"
@@ -80,6 +81,12 @@ MainDialog::MainDialog(MainDialogFiles files, QWidget* parent)
     dataCommands_ = std::make_unique<DataCommands>(DataCommands::Target {*this, controls_,
         *display_, *receive_, capture_, files_.captureFile, options_, document_, session_.Port(),
         timing_, counters_, *this, messages_, folders_, [this] { ClearCounters(); }});
+    logCommand_ = std::make_unique<LogCommand>(
+        LogCommand::Target {*this, controls_, *display_, log_, options_, folders_,
+            PathDirectory(files_.captureFile), [this] { return session_.Name(); }});
+    log_.SetStoppedHandler([this] { logCommand_->Stopped(); });
+    receive_->SetLog(&log_);
+    transmit_->SetLog(&log_);
     ConnectConsole();
     for (QLabel* label : {controls_.lineModeLabel, controls_.comLabel, controls_.baudLabel})
         label->installEventFilter(this);
@@ -116,6 +123,7 @@ void MainDialog::ConnectWindowCommands()
     const std::pair<int, std::function<void(bool)>> handlers[] = {
         {ID_APP_EXIT, [this](bool) { close(); }},
         {ID_DATA_TYPE_AS_TEXT, [this](bool checked) { options_.typeAsText = checked; }},
+        {ID_DATA_LOG_TO_FILE, [this](bool checked) { logCommand_->OnLogToFile(checked); }},
         {ID_OPTIONS_PORT_SELECT, [this](bool) { OnPortSelect(); }},
         {ID_OPTIONS_PORT_SETTINGS, [this](bool) { OnPortSettings(); }},
         {ID_OPTIONS_DEVICES, [this](bool) { OnDevices(this); }},
@@ -192,11 +200,13 @@ void MainDialog::Initialize()
     document_.Set().blockDelay = 0;
     ClearCounters();
 
+    LockSettings();
     StoredSettings stored;
     int readError = 0;
     settingsReadError_
         = LoadSettings(files_.settingsFile, stored, options_, &readError) ? 0 : readError;
     ReportUnreadableSettings();
+    ApplyStartOptions(stored);
     RestoreWindowPlacement(*this, stored.window);
     folders_.Load(stored.folders);
     document_.Set().filePath = stored.file;
@@ -206,6 +216,7 @@ void MainDialog::Initialize()
 
     session_.Open(stored.port);
     commandPanel_->LoadStoredCommands();
+    ApplyStartBaudRate();
     // Any stored value other than 0 shows and works as hex: the check mark and the mode agree.
     options_.hexMode = static_cast<uint8_t>(
         SetMenuCheck(kDataMenuPosition, ID_DATA_HEX_MODE, options_.hexMode != 0 ? 1 : 0));
@@ -216,6 +227,7 @@ void MainDialog::Initialize()
     controls_.dataView->SetUtf8(options_.utf8Text);
     ShowConsole(options_.console);
     session_.Start(files_.deviceRoot);
+    logCommand_->Resume();
 }
 
 void MainDialog::Destroy()
@@ -223,21 +235,23 @@ void MainDialog::Destroy()
     destroyed_ = true;
     transmit_->EndRuns();
     capture_.Close();
+    log_.Close();
     SaveAllSettings();
+    settingsLock_.Release();
     document_.Set().commands.Clear();
     session_.Close();
 }
 
 void MainDialog::SaveAllSettings()
 {
-    // A settings file that could not be read is never overwritten.
-    if (settingsReadError_ != 0)
+    // A settings file that could not be read, or that another window holds, is never written.
+    if (settingsReadError_ != 0 || settingsLockedElsewhere_)
         return;
     int error = 0;
     if (!SaveSettings(files_.settingsFile,
-            StoredSettings {session_.Name(), document_.FilePath(), PortEntries(),
+            StoredSettings {PortToStore(), document_.FilePath(), PortEntries(),
                 WindowPlacementOf(*this), folders_.Stored()},
-            options_, &error)) {
+            OptionsToStore(), &error)) {
         // The file keeps what it held. The window may be closing, so standard error is the one
         // place this can be said.
         const std::string text = "The settings could not be saved to " + files_.settingsFile + " ("
@@ -384,8 +398,10 @@ void MainDialog::OnPortSelect()
     const int32_t rateBefore = session_.Port().GetBaudRate();
     PortSelectDialog dialog(session_.Name(), this);
     dialog.SetDevicesCommand([this](QWidget* parent) { OnDevices(parent); });
-    if (dialog.exec() == QDialog::Accepted)
+    if (dialog.exec() == QDialog::Accepted) {
+        start_.device.clear(); // the user's port from now on
         session_.Select(dialog.SelectedPort(), rateBefore);
+    }
 }
 
 void MainDialog::OnPortSettings()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CommandFilePortAdapter.h"
+#include "app/CommandLine.h"
 #include "app/ListBoxSelection.h"
 #include "app/MainWindowControls.h"
 #include "commands/CommandDocument.h"
@@ -11,8 +12,10 @@
 #include "session/ElapsedTime.h"
 #include "session/PortSession.h"
 #include "session/ReceivePath.h"
+#include "session/SessionLog.h"
 #include "session/TransmitEngine.h"
 #include "settings/Settings.h"
+#include "settings/SettingsLock.h"
 
 #include <QDialog>
 
@@ -26,6 +29,7 @@
 class CommandPanel;
 class DataCommands;
 class DataDisplay;
+class LogCommand;
 class QTimer;
 class WindowKeys;
 
@@ -56,6 +60,9 @@ public:
     explicit MainDialog(QWidget* parent = nullptr);
     explicit MainDialog(MainDialogFiles files, QWidget* parent = nullptr);
     ~MainDialog() override;
+
+    // What the command line chose for this run; given before the window is first shown.
+    void SetStartOptions(StartOptions start) { start_ = std::move(start); }
 
     // Called on the listener thread: posts the notification into this window's queue.
     void PostComMessage(uint32_t message, uint32_t wParam, intptr_t lParam) override;
@@ -115,6 +122,20 @@ private:
     void SaveAllSettings();
     // Says on stderr and in the data view that the settings file could not be read.
     void ReportUnreadableSettings();
+
+    // The command line's choices over the stored settings (MainDialogStart.cpp).
+    // Locks the settings file; when another window holds it, says so and keeps this window's
+    // settings out of it.
+    void LockSettings();
+    // Puts the command line's device, command file and console view in place of the stored
+    // ones, remembering those to store them again at the end.
+    void ApplyStartOptions(StoredSettings& stored);
+    // Sets the command line's baud rate on the open port (after the command file's settings).
+    void ApplyStartBaudRate();
+    // The port and options to store: the stored ones where the command line chose for this run
+    // and the user has not changed its choice since.
+    std::string PortToStore() const;
+    TerminalOptions OptionsToStore() const;
     // The counters and their display back to none.
     void ClearCounters();
     // "Ravelin [<file name of path>]".
@@ -161,6 +182,14 @@ private:
     void OnAbout();
 
     MainDialogFiles files_;
+    // What the command line chose; an item is cleared when the user changes it in the window.
+    StartOptions start_;
+    // The stored values that the command line's choices stand in for.
+    std::string storedPort_;
+    bool storedConsole_ = false;
+    SettingsLock settingsLock_;
+    // True when another window holds the settings file: this one does not write it.
+    bool settingsLockedElsewhere_ = false;
     // Why the settings file could not be read at start (0: read or missing); such a file is
     // not written at the end.
     int settingsReadError_ = 0;
@@ -169,6 +198,7 @@ private:
     CommandDocument document_ {commandFilePort_};
     int commandLineMode_ = 0;
     CaptureFile capture_;
+    SessionLog log_; // Data > Log to File
     ByteCounters counters_;
     TerminalOptions options_;
     ComTransmitPort transmitPort_ {session_.Port()};
@@ -190,6 +220,7 @@ private:
     // What a key does in the window; the window's event filter hands every key to it.
     std::unique_ptr<WindowKeys> keys_;
     std::unique_ptr<DataCommands> dataCommands_;
+    std::unique_ptr<LogCommand> logCommand_;
     // Under a flood the counters change after every visit of the receive path, and redrawing
     // their display that often cost the window more than the data view did.
     QTimer* counterTimer_ = nullptr;

@@ -21,6 +21,7 @@ void MainDialog::ConnectViewMenu()
 {
     ConnectCommand(ID_VIEW_CONSOLE, [this](bool checked) {
         options_.console = checked;
+        start_.console = false; // the user's choice from now on
         ShowConsole(checked);
     });
     ConnectCommand(ID_VIEW_BACKSPACE_DEL, [this](bool checked) {

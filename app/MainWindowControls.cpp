@@ -74,6 +74,7 @@ const MenuSpec kMenuBar[] = {
             {ID_DATA_HEX_MODE, "Hex Mode", Mark::On},
             {ID_DATA_ASCII_FILTER, "ASCII Filter", Mark::On},
             {ID_DATA_STORE_RX, "Store Rx Data", Mark::On},
+            {ID_DATA_LOG_TO_FILE, "&Log to File...", Mark::Off},
             {ID_DATA_TYPE_AS_TEXT, "&Type As Text", Mark::Off},
             kSeparator,
             {ID_DATA_SAVE, "&Save Data File"},

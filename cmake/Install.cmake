@@ -1,4 +1,4 @@
-# The manual, the icons, the desktop entry, the manual page, the metainfo; with RAVELIN_INSTALL,
+# The manual, the icons, the desktop entry and file type, the manual page, the metainfo; with RAVELIN_INSTALL,
 # `cmake --install` and the Debian package.
 include(GNUInstallDirs)
 
@@ -116,6 +116,9 @@ install(FILES packaging/ravelin.lintian-overrides
     DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME ravelin)
 install(FILES ${RAVELIN_PACKAGING_DIR}/ravelin.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The command files' type; shared-mime-info's trigger adds it to the database on install.
+install(FILES ${RAVELIN_PACKAGING_DIR}/ravelin-mime.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME ravelin.xml)
 install(FILES ${RAVELIN_PACKAGING_DIR}/ravelin.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 foreach(size IN LISTS RAVELIN_ICON_SIZES)

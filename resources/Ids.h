@@ -57,6 +57,7 @@ constexpr int ID_DATA_BREAK = 32790;
 constexpr int ID_DATA_UPLOAD = 32791;
 constexpr int ID_DATA_STORE_RX = 32792;
 constexpr int ID_DATA_TYPE_AS_TEXT = 32820; // keys typed into the data view send their text
+constexpr int ID_DATA_LOG_TO_FILE = 32840; // the text log of the session
 // Options
 constexpr int ID_OPTIONS_PORT_SETTINGS = 32773;
 constexpr int ID_OPTIONS_PORT_SELECT = 32782;

@@ -11,7 +11,7 @@ packages=(
     socat ser2net
     qt6-qpa-plugins
     xvfb xauth fonts-dejavu-core
-    desktop-file-utils dpkg-dev file lintian appstream man-db
+    desktop-file-utils shared-mime-info dpkg-dev file lintian appstream man-db
     python3-markdown librsvg2-bin
     clang libclang-rt-14-dev clang-format
 )

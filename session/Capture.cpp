@@ -12,13 +12,13 @@ constexpr std::size_t kMaxLogLineBytes = 8000;
 
 } // namespace
 
-bool CaptureFile::Open(const std::string& path)
+bool CaptureFile::Open(const std::string& path, bool append)
 {
     Close();
     path_ = path;
     size_ = 0;
     error_ = 0;
-    fd_ = CreateRegularFile(path, error_);
+    fd_ = append ? OpenRegularFileToAppend(path, error_, &size_) : CreateRegularFile(path, error_);
     return IsOpen();
 }
 
@@ -45,11 +45,15 @@ bool CaptureFile::Write(const char* data, std::size_t size)
     return true;
 }
 
+std::string WriteStoppedText(const std::string& what, const CaptureFile& file)
+{
+    return what + " stopped: error write " + file.Path() + " (" + FileErrorText(file.Error())
+        + "); the file holds " + std::to_string(file.Size()) + " bytes\n";
+}
+
 std::string CaptureStoppedText(const CaptureFile& capture)
 {
-    return "Store Rx Data stopped: error write " + capture.Path() + " ("
-        + FileErrorText(capture.Error()) + "); the file holds " + std::to_string(capture.Size())
-        + " bytes\n";
+    return WriteStoppedText("Store Rx Data", capture);
 }
 
 LogFileResult WriteLogFile(const std::string& path, const std::vector<std::string>& lines)

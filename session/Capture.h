@@ -16,9 +16,10 @@
 class CaptureFile
 {
 public:
-    // Starts a new capture at path, emptying the file. False when it cannot be created (also
-    // for a symbolic link, a FIFO or a device at path); Error() then tells why.
-    bool Open(const std::string& path);
+    // Starts a new capture at path, emptying the file, or, with append, writing after what the
+    // file holds. False when it cannot be created (also for a symbolic link, a FIFO or a device
+    // at path); Error() then tells why.
+    bool Open(const std::string& path, bool append = false);
 
     // Ends the capture.
     void Close();
@@ -32,7 +33,8 @@ public:
     const std::string& Path() const { return path_; }
     // Why the last Open or Write failed: an error code of settings/SafeFile.h.
     int Error() const { return error_; }
-    // Bytes written to the file by the latest capture.
+    // Bytes the file holds: those written by the latest capture, after what an appended file
+    // held before.
     uint64_t Size() const { return size_; }
 
 private:
@@ -42,7 +44,10 @@ private:
     uint64_t size_ = 0;
 };
 
-// The status line for a capture whose write failed: the file, the reason and its size.
+// The status line for a file of what whose write failed ("Store Rx Data stopped: ..."): the
+// file, the reason and its size.
+std::string WriteStoppedText(const std::string& what, const CaptureFile& file);
+// The same for the capture of Store Rx Data.
 std::string CaptureStoppedText(const CaptureFile& capture);
 
 enum class LogFileResult {

@@ -36,7 +36,7 @@ const std::string& ElapsedTime::Text(MeasureDelays mode, Clock::time_point when)
     if (mode == MeasureDelays::FromTx) {
         // Data that arrived during or before a send is read after it: measured from the
         // reference of then, never negative.
-        Format(std::max(when - TransmissionBefore(when), Clock::duration::zero()));
+        Format(SinceTransmission(when));
         return text_;
     }
     Format(when - reference_);

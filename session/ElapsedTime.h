@@ -2,6 +2,7 @@
 
 #include "settings/TerminalOptions.h" // MeasureDelays
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <string>
@@ -35,6 +36,13 @@ public:
     // with their arrival). Relative and Absolute give a negative stamp for a time before the
     // reference; a "From Tx" stamp is never negative.
     const std::string& Text(MeasureDelays mode, Clock::time_point when);
+
+    // The "From Tx" figure of something that happened at when: the time since the send before it
+    // (since its start for data that came while it ran), never negative.
+    Clock::duration SinceTransmission(Clock::time_point when) const
+    {
+        return std::max(when - TransmissionBefore(when), Clock::duration::zero());
+    }
 
 private:
     struct Transmission

@@ -6,6 +6,7 @@
 #include "session/Capture.h"
 #include "session/DisplaySink.h"
 #include "session/ElapsedTime.h"
+#include "session/SessionLog.h"
 #include "settings/TerminalOptions.h"
 
 #include <algorithm>
@@ -110,6 +111,8 @@ void ReceivePath::Read(Clock::time_point deadline)
             if (captured_.size() >= kCaptureBatchBytes)
                 WriteCaptured();
         }
+        if (log_)
+            log_->Received(buffer.data(), count, arrival);
         counters_.rx += count;
         // Stamped with the arrival of the chunk's first byte, however late the window reads it.
         if (options.measureDelays != MeasureDelays::Off)
@@ -197,6 +200,8 @@ void ReceivePath::ShowChunk(const char* data, int size)
 
 void ReceivePath::WriteCaptured()
 {
+    if (log_)
+        log_->WriteReceived();
     if (captured_.empty())
         return;
     const bool written = capture_.Write(captured_.data(), captured_.size());

@@ -14,6 +14,7 @@ class CComPort;
 class CaptureFile;
 class DisplaySink;
 class ElapsedTime;
+class SessionLog;
 struct TerminalOptions;
 
 // What the receive handler needs of the main window besides its counter display.
@@ -52,6 +53,9 @@ public:
     // How long one visit reads at most; it looks at the clock after every tenth chunk, so it
     // reads at least ten unless the port runs dry first. kVisitBudget by default.
     void SetVisitBudget(std::chrono::microseconds budget) { budget_ = budget; }
+    // The session log that the received bytes go to (Log to File), written at the end of each
+    // visit; nullptr for none. It must outlive the receive path.
+    void SetLog(SessionLog* log) { log_ = log; }
     // True while a reception has more to read in a posted continuation.
     bool IsReceiving() const { return receiving_; }
 
@@ -71,7 +75,8 @@ private:
     void Read(std::chrono::steady_clock::time_point deadline);
     void Continue();
     void ShowChunk(const char* data, int size);
-    // Writes the bytes gathered for the capture file; a failed write stops the capture.
+    // Writes the bytes gathered for the capture file (a failed write stops the capture) and the
+    // log's lines.
     void WriteCaptured();
 
     CComPort& port_;
@@ -92,5 +97,6 @@ private:
     // Bytes read but not yet in the capture file: one write per visit instead of one per chunk,
     // which cost as much as everything else the visit did.
     std::string captured_;
+    SessionLog* log_ = nullptr;
     QObject continuations_; // posted continuations die with it
 };

@@ -6,6 +6,7 @@
 #include "session/DisplaySink.h"
 #include "session/ElapsedTime.h"
 #include "session/EventPump.h"
+#include "session/SessionLog.h"
 #include "session/TerminationSignal.h"
 #include "session/TransferDelay.h"
 #include "settings/TerminalOptions.h"
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -27,6 +29,18 @@ constexpr uint8_t kCarriageReturn = 13;
 constexpr uint8_t kShiftKey = 16;
 constexpr uint8_t kControlKey = 17;
 constexpr char kNoCommandsMessage[] = "Create a new command first!";
+
+// Logs the bytes of the first count tokens of a sequence (pauses and block marks are no bytes).
+void LogSent(SessionLog& log, const std::vector<CommandToken>& sequence, int count,
+    Clock::time_point start, Clock::time_point end)
+{
+    std::string bytes;
+    for (int i = 0; i < count; ++i) {
+        if (const CommandToken token = sequence[static_cast<size_t>(i)]; token <= kLargestByteToken)
+            bytes += static_cast<char>(token);
+    }
+    log.SentCommand(bytes.data(), bytes.size(), start, end);
+}
 
 } // namespace
 
@@ -93,6 +107,8 @@ uint32_t TransmitEngine::SendTokens(const CommandToken* tokens, int count)
     }
     if (options.measureDelays == MeasureDelays::FromTx)
         target_.timing.Transmitted(start, timer_.Now());
+    if (log_)
+        LogSent(*log_, sequence, done - (error != 0 ? 1 : 0), start, timer_.Now());
     if (error != 0) {
         target_.display.ReportPortError(error, target_.port.ErrorText(error));
         return error;
@@ -227,6 +243,8 @@ uint32_t TransmitEngine::SendTypedByte(uint8_t c)
         ++target_.counters.tx;
     if (options.measureDelays == MeasureDelays::FromTx)
         target_.timing.Transmitted(start, timer_.Now());
+    if (log_ && error == 0)
+        log_->SentTyped(static_cast<char>(c), start, timer_.Now());
     return error;
 }
 

@@ -13,6 +13,7 @@ class DisplaySink;
 class ElapsedTime;
 class CounterDisplay;
 class MessageSink;
+class SessionLog;
 struct ByteCounters;
 struct CommandSet;
 struct TerminalOptions;
@@ -108,6 +109,9 @@ public:
     // Stops at the first byte the port refuses and returns its error, else 0.
     uint32_t SendTypedText(std::string_view bytes);
     void SendBreak();
+    // The session log that what is sent goes to (Log to File); nullptr for none. It must
+    // outlive the engine.
+    void SetLog(SessionLog* log) { log_ = log; }
     // The window has closed (its port too): a run of repetitions or commands ends there rather
     // than going on unseen.
     void EndRuns() { runsEnded_ = true; }
@@ -122,4 +126,5 @@ private:
     const TerminalOptions& options_;
     TransferTimer& timer_;
     bool runsEnded_ = false;
+    SessionLog* log_ = nullptr;
 };

@@ -117,7 +117,11 @@ FilePtr OpenRegularFile(const std::string& path, int& error, uint64_t* size)
     return file;
 }
 
-UniqueFd CreateRegularFile(const std::string& path, int& error)
+namespace {
+
+// Opens path for writing with flags added, refusing what is no regular file.
+UniqueFd OpenRegularFileForWriting(
+    const std::string& path, int flags, int& error, uint64_t* size = nullptr)
 {
     struct stat status
     { };
@@ -125,13 +129,25 @@ UniqueFd CreateRegularFile(const std::string& path, int& error)
         error = TypeError(status.st_mode);
         return UniqueFd();
     }
-    UniqueFd fd = OpenRetrying(
-        path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
+    UniqueFd fd
+        = OpenRetrying(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | flags, 0666);
     if (!fd.IsValid()) {
         error = errno;
         return fd;
     }
-    return KeepIfRegular(std::move(fd), error);
+    return KeepIfRegular(std::move(fd), error, size);
+}
+
+} // namespace
+
+UniqueFd CreateRegularFile(const std::string& path, int& error)
+{
+    return OpenRegularFileForWriting(path, O_TRUNC, error);
+}
+
+UniqueFd OpenRegularFileToAppend(const std::string& path, int& error, uint64_t* size)
+{
+    return OpenRegularFileForWriting(path, O_APPEND, error, size);
 }
 
 FileReplacement::FileReplacement(const std::string& path)

@@ -36,6 +36,10 @@ FilePtr OpenRegularFile(const std::string& path, int& error, uint64_t* size = nu
 // or none with error set.
 UniqueFd CreateRegularFile(const std::string& path, int& error);
 
+// The same, but a file that exists keeps its content and every write goes to its end. size,
+// when given, receives the size of the file opened.
+UniqueFd OpenRegularFileToAppend(const std::string& path, int& error, uint64_t* size = nullptr);
+
 // A new content for a file, written so that the file holds either its old content or the whole
 // new one: the data goes to a temporary file created exclusively, under a name nobody can
 // predict, in the target's folder, and Commit() flushes it to the disk and renames it over the

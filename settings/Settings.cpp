@@ -109,6 +109,14 @@ bool LoadSettings(
     else
         options.consoleBackspace = defaults.consoleBackspace;
 
+    options.log.on = ini.ReadInt(kOptionsSection, kLogToFile, defaults.log.on) != 0;
+    options.log.append = ini.ReadInt(kOptionsSection, kLogAppend, defaults.log.append) != 0;
+    options.log.responseTime
+        = ini.ReadInt(kOptionsSection, kLogResponseTime, defaults.log.responseTime) != 0;
+    options.log.file = ini.ReadString(kOptionsSection, kLogFile, std::string());
+    if (!IsAbsolutePath(options.log.file))
+        options.log.file.clear();
+
     WindowPlacement window;
     window.width = ini.ReadInt(kOptionsSection, kWindowWidth, 0);
     window.height = ini.ReadInt(kOptionsSection, kWindowHeight, 0);
@@ -162,6 +170,12 @@ bool SaveSettings(const std::string& path, const StoredSettings& stored,
     ini.WriteInt(kOptionsSection, kConsole, options.console);
     ini.WriteInt(kOptionsSection, kConsoleBackspace, BackspaceByte(options.consoleBackspace));
     ini.WriteInt(kOptionsSection, kUtf8Text, options.utf8Text);
+    ini.WriteInt(kOptionsSection, kLogToFile, options.log.on);
+    ini.WriteInt(kOptionsSection, kLogAppend, options.log.append);
+    ini.WriteInt(kOptionsSection, kLogResponseTime, options.log.responseTime);
+    // A file name that cannot be stored on one line is stored empty: the name made of the date.
+    if (!ini.WriteString(kOptionsSection, kLogFile, options.log.file))
+        ini.WriteString(kOptionsSection, kLogFile, std::string());
     if (stored.window.width > 0) {
         ini.WriteInt(kOptionsSection, kWindowX, stored.window.x);
         ini.WriteInt(kOptionsSection, kWindowY, stored.window.y);

@@ -37,6 +37,10 @@ constexpr char kFolderCommands[] = "FolderCommands";
 constexpr char kFolderData[] = "FolderData";
 constexpr char kFolderUploads[] = "FolderUploads";
 constexpr char kFolderDevices[] = "FolderDevices";
+constexpr char kLogToFile[] = "LogToFile";
+constexpr char kLogFile[] = "LogFile";
+constexpr char kLogAppend[] = "LogAppend";
+constexpr char kLogResponseTime[] = "LogResponseTime";
 
 constexpr char kPortsSection[] = "Ports";
 constexpr char kPortPrefix[] = "COM";
@@ -97,11 +101,11 @@ struct StoredSettings
 // a different file; the three 8-bit flags keep their low 8 bits; a write time-out below 500
 // (as unsigned) becomes 500; an upload block size outside 1..4096 becomes 256. Fields of
 // options that are not stored keep their values. Section "Options" gives typeAsText,
-// reconnect, console and utf8Text (any nonzero value is on) and consoleBackspace (8 or 127,
-// anything else the default, 127). Rules of "Ports": keys other than COM1 to COM20 (any case) and
-// empty devices are skipped; for a number given twice the first wins. The window's placement is
-// taken only with a width and height of 1 to kMaxWindowExtent; a dialog folder only when it is
-// an absolute path.
+// reconnect, console and utf8Text (any nonzero value is on), consoleBackspace (8 or 127,
+// anything else the default, 127) and the log's switches and file (an absolute path, else none).
+// Rules of "Ports": keys other than COM1 to COM20 (any case) and empty devices are skipped; for a
+// number given twice the first wins. The window's placement is taken only with a width and height
+// of 1 to kMaxWindowExtent; a dialog folder only when it is an absolute path.
 bool LoadSettings(const std::string& path, StoredSettings& stored, TerminalOptions& options,
     int* error = nullptr);
 

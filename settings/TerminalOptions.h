@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The elapsed-time stamps of the data view ("Measure delays"): none, the seconds since the last
 // stamp, since the reference (Clear, Stop/Run, an upload), or since the last transmission.
@@ -8,6 +9,15 @@ enum class MeasureDelays : uint8_t { Off, Relative, Absolute, FromTx };
 
 // The code the console's Backspace key sends: BS (0x08) or DEL (0x7F).
 enum class BackspaceCode : uint8_t { Bs, Del };
+
+// Data > Log to File: the text log of the session, stored in section [Options].
+struct LogOptions
+{
+    bool on = false; // logging; it starts again at the next start while on
+    std::string file; // the file the user chose; empty: a name of date, time and port
+    bool append = true; // an existing file is added to rather than started anew
+    bool responseTime = true; // each received line gives the time since the last send
+};
 
 // The view and transfer options. The main window owns the one record it works with and hands it
 // to the transmit and receive paths, the upload and the option dialogs. The initial values are
@@ -41,4 +51,5 @@ struct TerminalOptions
     bool utf8Text = false;
     // The code Backspace sends in the console: DEL, the erase character of a Linux tty.
     BackspaceCode consoleBackspace = BackspaceCode::Del;
+    LogOptions log;
 };

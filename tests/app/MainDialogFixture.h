@@ -44,10 +44,12 @@ protected:
         SetSystemRoots({});
     }
 
-    // Constructs the window and shows it, which runs its initialisation step.
-    MainDialog& Open()
+    // Constructs the window and shows it, which runs its initialisation step; start is what the
+    // command line chose.
+    MainDialog& Open(const StartOptions& start = {})
     {
         window_ = std::make_unique<MainDialog>(files);
+        window_->SetStartOptions(start);
         window_->show();
         return *window_;
     }

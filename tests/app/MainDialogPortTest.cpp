@@ -666,7 +666,7 @@ protected:
             QCoreApplication::exit(1); // leaves every running event loop
         });
         deadline.start(60000);
-        TerminalApp().Run(files);
+        TerminalApp().Run(files, StartOptions {});
         SetMessagePresenter(&messages);
         return ended;
     }

@@ -266,7 +266,7 @@ TEST_F(MainDialogTest, SaveDataFileWritesTheViewsLinesAndRefusesAnEmptyView)
     EXPECT_EQ(messages.boxes.back(), "Error write file!");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
                   std::filesystem::directory_iterator()),
-        1); // saved.log
+        2); // saved.log and the lock file of the open window's settings
 
     QTest::mouseClick(Child<QPushButton>(ID_DATA_CLEAR), Qt::LeftButton);
     EXPECT_EQ(view.LineCount(), 1);

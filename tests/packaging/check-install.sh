@@ -42,7 +42,7 @@ page="$usr/share/man/man1/ravelin.1.gz"
 if [ -f "$page" ]; then
     rendered=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>"$stage/man.err")
     [ ! -s "$stage/man.err" ] || fail "man warns: $(cat "$stage/man.err")"
-    for fact in 'takes no options' '[Ports]' 'dialout' 'XDG_CONFIG_HOME' 'XDG_DATA_HOME' \
+    for fact in '--settings' '--baud' '--console' 'rfc2217://' '.tcf' '[Ports]' 'dialout' 'XDG_CONFIG_HOME' 'XDG_DATA_HOME' \
         '.config/ravelin/ravelin.INI' 'rxlog.bin'; do
         grep -qF -- "$fact" <<<"$rendered" || fail "the man page does not mention $fact"
     done
@@ -59,7 +59,22 @@ grep -qF '<launchable type="desktop-id">ravelin.desktop</launchable>' "$metainfo
 entry="$usr/share/applications/ravelin.desktop"
 [ -f "$entry" ] || fail "the desktop entry is missing"
 desktop-file-validate "$entry" || fail "the desktop entry is not valid"
-grep -qx 'Exec=ravelin' "$entry" || fail "the desktop entry does not start ravelin"
+grep -qx 'Exec=ravelin %f' "$entry" || fail "the desktop entry does not start ravelin with a file"
+grep -qx 'MimeType=application/x-ravelin-commands;' "$entry" ||
+    fail "the desktop entry does not take command files"
+
+# The command files' type: a database built from the installed definition knows *.tcf.
+mime="$usr/share/mime/packages/ravelin.xml"
+if [ -f "$mime" ]; then
+    mkdir -p "$stage/mime/packages"
+    cp "$mime" "$stage/mime/packages/"
+    update-mime-database "$stage/mime" >"$stage/mime.log" 2>&1 ||
+        fail "update-mime-database refuses the file type: $(cat "$stage/mime.log")"
+    grep -qx 'application/x-ravelin-commands:\*.tcf' "$stage/mime/globs" ||
+        fail "the file type does not claim *.tcf"
+else
+    fail "the command files' type is missing"
+fi
 
 [ -f "$usr/share/icons/hicolor/scalable/apps/ravelin.svg" ] || fail "the scalable icon is missing"
 for size in 16 32 48 64 128 256; do
@@ -123,7 +138,8 @@ if [ -n "$deb" ]; then
     for path in ./usr/bin/ravelin ./usr/share/ravelin/manual.html \
         ./usr/share/doc/ravelin/copyright ./usr/share/doc/ravelin/changelog.Debian.gz \
         ./usr/share/man/man1/ravelin.1.gz ./usr/share/metainfo/org.example.ravelin.metainfo.xml \
-        ./usr/share/applications/ravelin.desktop ./usr/share/icons/hicolor/48x48/apps/ravelin.png; do
+        ./usr/share/applications/ravelin.desktop ./usr/share/mime/packages/ravelin.xml \
+        ./usr/share/icons/hicolor/48x48/apps/ravelin.png; do
         grep -qF " $path" <<<"$contents" || fail "the package lacks $path"
     done
     [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package version is not $version"

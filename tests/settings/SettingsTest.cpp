@@ -46,7 +46,37 @@ TEST(Settings, MissingFileGivesDefaultsAndSaveWritesTheKeysInOrder)
     EXPECT_EQ(ReadFileBytes(path),
         "[Config]\nPORT=COM1\nFILE=noname.tcf\nVIEWRXTX=1\nVIEWCMDDATA=0\nVIEWCMDNUM=2\n"
         "VIEWTXDATA=1\nVIEWHEX=1\nTXTIMEOUT=500\nTXBLOCKSIZE=256\n"
-        "\n[Options]\nTypeAsText=0\nReconnect=1\nConsole=0\nConsoleBackspace=127\nUtf8Text=0\n");
+        "\n[Options]\nTypeAsText=0\nReconnect=1\nConsole=0\nConsoleBackspace=127\nUtf8Text=0\n"
+        "LogToFile=0\nLogAppend=1\nLogResponseTime=1\nLogFile=\n");
+}
+
+TEST(Settings, LogOptionsReadBackAndOnlyAnAbsoluteFileIsKept)
+{
+    const struct
+    {
+        const char* options;
+        LogOptions log;
+    } cases[] = {
+        {"", LogOptions()},
+        {"LogToFile=1\nLogFile=/var/log/board.log\nLogAppend=0\nLogResponseTime=0\n",
+            {true, "/var/log/board.log", false, false}},
+        {"LogToFile=7\nLogFile=board.log\n", {true, "", true, true}},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        Loaded loaded = LoadFrom(dir, std::string("[Options]\n") + c.options);
+        const LogOptions& log = loaded.options.log;
+        EXPECT_EQ(log.on, c.log.on) << c.options;
+        EXPECT_EQ(log.file, c.log.file) << c.options;
+        EXPECT_EQ(log.append, c.log.append) << c.options;
+        EXPECT_EQ(log.responseTime, c.log.responseTime) << c.options;
+        ASSERT_TRUE(SaveSettings(dir.File("ravelin.INI"), loaded.stored, loaded.options));
+        Loaded again;
+        LoadSettings(dir.File("ravelin.INI"), again.stored, again.options);
+        EXPECT_EQ(again.options.log.on, log.on) << c.options;
+        EXPECT_EQ(again.options.log.file, log.file) << c.options;
+        EXPECT_EQ(again.options.log.append, log.append) << c.options;
+    }
 }
 
 TEST(Settings, PortNameRule)
