@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -283,15 +284,20 @@ private:
     DataView& view_;
 };
 
-// A thread that calls tick every period until stopped; its own CPU time is kept.
+// A thread that calls tick every period until stopped; its own CPU time is kept. Stopping does
+// not wait for the period to end: the window's thread stops it, and must not sleep meanwhile.
 class Ticker
 {
 public:
     Ticker(std::chrono::milliseconds period, std::function<void()> tick)
         : thread_([this, period, tick] {
-            for (auto next = Clock::now(); !stop_.load(); next += period) {
-                std::this_thread::sleep_until(next);
+            std::unique_lock<std::mutex> lock(mutex_);
+            for (auto next = Clock::now();; next += period) {
+                if (wake_.wait_until(lock, next, [this] { return stop_; }))
+                    break;
+                lock.unlock();
                 tick();
+                lock.lock();
             }
             cpu_ = CpuSeconds(RUSAGE_THREAD);
         })
@@ -299,14 +305,20 @@ public:
     ~Ticker() { Stop(); }
     double Stop()
     {
-        stop_.store(true);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
         if (thread_.joinable())
             thread_.join();
         return cpu_;
     }
 
 private:
-    std::atomic<bool> stop_ {false};
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
     double cpu_ = 0;
     std::thread thread_;
 };
