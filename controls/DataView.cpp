@@ -108,8 +108,11 @@ DataView::DataView(QWidget* parent)
     setUndoRedoEnabled(false);
     flushTimer_.setSingleShot(true);
     flushTimer_.setInterval(kFlushDelay);
-    connect(&flushTimer_, &QTimer::timeout, this,
-        [this] { FlushQueued(drained_ ? kMaxDrainedBatchCharacters : kMaxBatchCharacters); });
+    connect(&flushTimer_, &QTimer::timeout, this, [this] {
+        // The first batch after a drain takes the usual bound: a flood may go on right after.
+        const bool drainedSince = drained_ && appendedSinceFlush_ <= kFloodAgainCharacters;
+        FlushQueued(drainedSince ? kMaxDrainedBatchCharacters : kMaxBatchCharacters);
+    });
 }
 
 DataView::~DataView() = default;
@@ -195,9 +198,8 @@ void DataView::Append(const char* text, const CHARFORMAT& format)
     const qsizetype added = queuedText_.size() - start;
     appendedSinceFlush_ += added;
     if (drained_) {
-        // A flood again when more comes than a batch takes; a typed key's echo is none.
         appendedSinceDrain_ += added;
-        drained_ = appendedSinceDrain_ <= kMaxBatchCharacters;
+        drained_ = appendedSinceDrain_ <= kFloodAgainCharacters;
     }
     if (added > 0) {
         if (!queuedSpans_.empty() && SameFormat(queuedSpans_.back().format, format)) {

@@ -71,6 +71,9 @@ public:
     // batches of at most this many characters, one right after the other (5 to 10 ms each here),
     // with the event loop free for keys and paints in between.
     static constexpr int kMaxDrainedBatchCharacters = 250000;
+    // After the port is drained, more appends than this are a flood again (a typed key's echo or
+    // a status line is not): batches are spaced and bounded as before.
+    static constexpr int kFloodAgainCharacters = 1000;
     // Under a flood only the newest this many characters are shown until it ends: a screenful
     // even of long lines.
     static constexpr int kFloodPreviewCharacters = 20000;
