@@ -108,11 +108,8 @@ DataView::DataView(QWidget* parent)
     setUndoRedoEnabled(false);
     flushTimer_.setSingleShot(true);
     flushTimer_.setInterval(kFlushDelay);
-    connect(&flushTimer_, &QTimer::timeout, this, [this] {
-        // The first batch after a drain takes the usual bound: a flood may go on right after.
-        const bool drainedSince = drained_ && appendedSinceFlush_ <= kFloodAgainCharacters;
-        FlushQueued(drainedSince ? kMaxDrainedBatchCharacters : kMaxBatchCharacters);
-    });
+    connect(&flushTimer_, &QTimer::timeout, this,
+        [this] { FlushQueued(IsDrained() ? kMaxDrainedBatchCharacters : kMaxBatchCharacters); });
 }
 
 DataView::~DataView() = default;
@@ -273,6 +270,7 @@ void DataView::FlushQueued(int maxCharacters)
     }
     QElapsedTimer took;
     took.start();
+    const bool drained = IsDrained();
     if (queuedText_.size() > kMaxCharacters || queuedLineBreaks_ >= kMaxLines) {
         TrimQueue();
     }
@@ -300,7 +298,7 @@ void DataView::FlushQueued(int maxCharacters)
     // goes in now would most likely be dropped again before the flood ends.
     const qsizetype unshown = queuedText_.size() - previewLength_;
     const bool whole = unshown <= maxCharacters;
-    const bool flooded = !whole && !drained_ && appendedSinceFlush_ > maxCharacters;
+    const bool flooded = !whole && appendedSinceFlush_ > maxCharacters;
     // A new preview takes its room in the turn's bound.
     qsizetype committed = unshown;
     if (!whole) {
@@ -344,7 +342,7 @@ void DataView::FlushQueued(int maxCharacters)
     nextFlush_ = std::chrono::steady_clock::now()
         + std::chrono::milliseconds(kFlushSpacing * took.elapsed());
     if (!whole) {
-        if (drained_) {
+        if (drained) {
             flushTimer_.start(0);
         } else {
             StartFlushTimer();

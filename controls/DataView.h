@@ -139,6 +139,10 @@ private:
     // Moves queued appends into the document, inserting at most maxCharacters.
     void FlushQueued(int maxCharacters);
     void StartFlushTimer();
+    // The port is drained and nothing to speak of has come since the last batch: the next one
+    // may be large and follow at once. The first batch after a drain takes the usual bound, as a
+    // flood may go on right after.
+    bool IsDrained() const { return drained_ && appendedSinceFlush_ <= kFloodAgainCharacters; }
     // Inserts length queued characters from from on, each run in its format.
     void InsertQueued(QTextCursor& cursor, qsizetype from, qsizetype length);
     // Drops the oldest length queued characters; DropQueued also counts their line breaks.
