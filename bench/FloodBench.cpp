@@ -1,7 +1,8 @@
 // End-to-end flood benchmark: the real main window, offscreen, with a pty mapped as its port. A
 // child process plays the device and writes a stream into the pty as fast as the window drains
 // it, while this process posts a key to the data view every 50 ms and times it until its byte
-// reaches the far end, and probes the event loop with a posted event every millisecond.
+// reaches the far end, and probes the event loop with a posted event every millisecond. After
+// the stream it times how long the window keeps working.
 // One case per run (a view mode and a stream), so that peak memory belongs to that case:
 //
 //   bench_flood --mode plain|labels-stamps|hex|console --stream text|binary|ansi [--mb N]
@@ -36,6 +37,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -282,15 +284,20 @@ private:
     DataView& view_;
 };
 
-// A thread that calls tick every period until stopped; its own CPU time is kept.
+// A thread that calls tick every period until stopped; its own CPU time is kept. Stopping does
+// not wait for the period to end: the window's thread stops it, and must not sleep meanwhile.
 class Ticker
 {
 public:
     Ticker(std::chrono::milliseconds period, std::function<void()> tick)
         : thread_([this, period, tick] {
-            for (auto next = Clock::now(); !stop_.load(); next += period) {
-                std::this_thread::sleep_until(next);
+            std::unique_lock<std::mutex> lock(mutex_);
+            for (auto next = Clock::now();; next += period) {
+                if (wake_.wait_until(lock, next, [this] { return stop_; }))
+                    break;
+                lock.unlock();
                 tick();
+                lock.lock();
             }
             cpu_ = CpuSeconds(RUSAGE_THREAD);
         })
@@ -298,14 +305,20 @@ public:
     ~Ticker() { Stop(); }
     double Stop()
     {
-        stop_.store(true);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
         if (thread_.joinable())
             thread_.join();
         return cpu_;
     }
 
 private:
-    std::atomic<bool> stop_ {false};
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
     double cpu_ = 0;
     std::thread thread_;
 };
@@ -335,6 +348,35 @@ void RunFor(Clock::duration time)
 {
     RunUntil<QObject, void (QObject::*)()>(
         [] { return false; }, time, static_cast<int>(Ms(time)) + 1);
+}
+
+// Runs the event loop for time with no timer of its own before the end, and returns when the
+// window's thread went to sleep with nothing left to do: the first time it then slept for
+// kQuiet. Other programs that add and remove pseudo-terminals wake the window's device watcher
+// now and then; a quiet spell tells the stream's last work from those.
+Clock::time_point LastBusy(Clock::duration time)
+{
+    constexpr auto kQuiet = std::chrono::milliseconds(500);
+    std::vector<Clock::time_point> sleeps {Clock::now()};
+    bool ended = false;
+    const QMetaObject::Connection recorder = QObject::connect(
+        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [&] {
+            if (!ended)
+                sleeps.push_back(Clock::now());
+        });
+    QEventLoop loop;
+    QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(time), &loop, [&] {
+        ended = true;
+        loop.quit();
+    });
+    loop.exec();
+    QObject::disconnect(recorder);
+    sleeps.push_back(Clock::now());
+    for (size_t i = 0; i + 1 < sleeps.size(); ++i) {
+        if (sleeps[i + 1] - sleeps[i] >= kQuiet)
+            return sleeps[i];
+    }
+    return sleeps.back();
 }
 
 bool StartWindow(MainDialog& window)
@@ -462,14 +504,12 @@ int MeasureFlood(Pty& pty, const MainDialogFiles& files, const ViewMode& mode, c
     const double helpersCpu = keys->Stop() + probe->Stop();
     const double cpu = CpuSeconds(RUSAGE_SELF) - cpuBefore - helpersCpu;
 
-    // Until the view has been quiet for a while: its last paint is the final picture. The
-    // stream's last line is on screen from the first paint after the end that shows it.
-    RunUntil<QObject, void (QObject::*)()>(
-        [&] {
-            return !paints.paints.empty()
-                && Clock::now() - paints.paints.back().when > std::chrono::milliseconds(1500);
-        },
-        std::chrono::seconds(6), 50);
+    // Long enough for the window to finish everything the stream left it: its last paint is
+    // then the final picture, and its last turn of work the moment it fell idle. The stream's
+    // last line is on screen from the first paint after the end that shows it.
+    const double cpuAtDone = CpuSeconds(RUSAGE_SELF);
+    const Clock::time_point idle = LastBusy(std::chrono::seconds(3));
+    const double tailCpu = CpuSeconds(RUSAGE_SELF) - cpuAtDone;
     double endToScreenMs = -1;
     if (!paints.paints.empty()) {
         const PaintRecorder::Paint& last = paints.paints.back();
@@ -524,11 +564,11 @@ int MeasureFlood(Pty& pty, const MainDialogFiles& files, const ViewMode& mode, c
     std::printf("mode=%s stream=%s mb=%.0f mb_s=%.1f cpu_s=%.2f peak_rss_mb=%.0f lost=%llu "
                 "stall_max_ms=%.0f stall_p99_ms=%.0f key_max_ms=%.0f key_p99_ms=%.0f "
                 "key_loop_max_ms=%.0f key_loop_p99_ms=%.0f keys=%zu keys_lost=%zu "
-                "end_to_screen_ms=%.0f\n",
+                "end_to_screen_ms=%.0f idle_ms=%.0f tail_cpu_ms=%.0f\n",
         mode.name, streamName, stream.Size() / 1048576.0, received / 1048576.0 / seconds, cpu,
         usage.ru_maxrss / 1024.0, static_cast<unsigned long long>(stream.Size() - good), stallMax,
         stallP99, keyMax, keyP99, keyLoopMax, keyLoopP99, keysPosted.size(), keysLost,
-        endToScreenMs);
+        endToScreenMs, Ms(idle - done), tailCpu * 1000);
     return 0;
 }
 

@@ -58,13 +58,13 @@ for b in "${builds[@]}"; do
     echo
     echo "$b, $megabytes MB per stream, median of $runs run(s):"
     echo
-    echo "| mode | stream | MB/s | CPU s | peak RSS MB | bytes lost | stall max ms | stall p99 ms | key max ms | key p99 ms | last line on screen ms |"
-    echo "|---|---|---|---|---|---|---|---|---|---|---|"
+    echo "| mode | stream | MB/s | CPU s | peak RSS MB | bytes lost | stall max ms | stall p99 ms | key max ms | key p99 ms | last line on screen ms | idle ms | tail CPU ms |"
+    echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|"
     for mode in "${modes[@]}"; do
         for stream in "${streams[@]}"; do
             row="| $mode | $stream |"
             for field in mb_s cpu_s peak_rss_mb lost stall_max_ms stall_p99_ms key_max_ms key_p99_ms \
-                end_to_screen_ms; do
+                end_to_screen_ms idle_ms tail_cpu_ms; do
                 value=$(grep -F "build=$b mode=$mode stream=$stream " "$results" \
                     | tr ' ' '\n' | sed -n "s/^$field=//p" | sort -g \
                     | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)]; else print "-" }')

@@ -108,7 +108,8 @@ DataView::DataView(QWidget* parent)
     setUndoRedoEnabled(false);
     flushTimer_.setSingleShot(true);
     flushTimer_.setInterval(kFlushDelay);
-    connect(&flushTimer_, &QTimer::timeout, this, [this] { FlushQueued(kMaxBatchCharacters); });
+    connect(&flushTimer_, &QTimer::timeout, this,
+        [this] { FlushQueued(IsDrained() ? kMaxDrainedBatchCharacters : kMaxBatchCharacters); });
 }
 
 DataView::~DataView() = default;
@@ -193,6 +194,10 @@ void DataView::Append(const char* text, const CHARFORMAT& format)
     }
     const qsizetype added = queuedText_.size() - start;
     appendedSinceFlush_ += added;
+    if (drained_) {
+        appendedSinceDrain_ += added;
+        drained_ = appendedSinceDrain_ <= kFloodAgainCharacters;
+    }
     if (added > 0) {
         if (!queuedSpans_.empty() && SameFormat(queuedSpans_.back().format, format)) {
             queuedSpans_.back().length += added;
@@ -222,6 +227,8 @@ void DataView::StartFlushTimer()
 
 void DataView::FlushSoon()
 {
+    drained_ = true;
+    appendedSinceDrain_ = 0;
     if (flushTimer_.isActive() && flushTimer_.remainingTimeAsDuration() > kFlushDelay) {
         flushTimer_.start(kFlushDelay);
     }
@@ -263,34 +270,54 @@ void DataView::FlushQueued(int maxCharacters)
     }
     QElapsedTimer took;
     took.start();
+    const bool drained = IsDrained();
     if (queuedText_.size() > kMaxCharacters || queuedLineBreaks_ >= kMaxLines) {
         TrimQueue();
     }
     QTextCursor cursor(document());
     cursor.beginEditBlock();
-    // The preview is a copy of queued text: it goes before anything is inserted.
-    const int keep = replaceDocument_ ? 0 : EndPosition() - previewLength_;
-    if (keep < EndPosition()) {
-        cursor.setPosition(keep);
-        cursor.setPosition(EndPosition(), QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
+    // The preview is a copy of the newest queued text, and queued text goes in before it. It
+    // stays when little has come since it went in, and that goes in after it; otherwise it goes
+    // first.
+    if (replaceDocument_ || appendedSinceFlush_ > kFloodPreviewCharacters) {
+        const int keep = replaceDocument_ ? 0 : EndPosition() - previewLength_;
+        if (keep < EndPosition()) {
+            cursor.setPosition(keep);
+            cursor.setPosition(EndPosition(), QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        }
+        previewLength_ = 0;
+    } else if (previewLength_ > 0 && appendedSinceFlush_ > 0) {
+        cursor.setPosition(EndPosition());
+        InsertQueued(cursor, queuedText_.size() - appendedSinceFlush_, appendedSinceFlush_);
+        previewLength_ += static_cast<int>(appendedSinceFlush_);
     }
-    previewLength_ = 0;
     // A batch bigger than the bound goes in over several turns, oldest text first; meanwhile a
     // preview of the newest text stands at the end, so the view always shows the last line.
     // While more keeps coming than a turn could take, only the preview is renewed: text that
     // goes in now would most likely be dropped again before the flood ends.
-    const bool whole = queuedText_.size() <= maxCharacters;
+    const qsizetype unshown = queuedText_.size() - previewLength_;
+    const bool whole = unshown <= maxCharacters;
     const bool flooded = !whole && appendedSinceFlush_ > maxCharacters;
-    const qsizetype committed = whole ? queuedText_.size() : flooded ? 0 : maxCharacters / 2;
-    cursor.setPosition(EndPosition());
-    InsertQueued(cursor, 0, committed);
-    TrimDocument(cursor);
-    DropQueued(committed);
-    appendedSinceFlush_ = 0;
+    // A new preview takes its room in the turn's bound.
+    qsizetype committed = unshown;
     if (!whole) {
-        const qsizetype preview = std::min<qsizetype>(
-            queuedText_.size(), flooded ? kFloodPreviewCharacters : maxCharacters / 2);
+        committed
+            = flooded ? 0 : maxCharacters - (previewLength_ > 0 ? 0 : kFloodPreviewCharacters);
+    }
+    cursor.setPosition(EndPosition() - previewLength_);
+    InsertQueued(cursor, 0, committed);
+    if (whole) {
+        // The preview's copy is the rest of the queue.
+        previewLength_ = 0;
+        DropQueued(queuedText_.size());
+    } else {
+        DropQueued(committed);
+    }
+    TrimDocument(cursor);
+    appendedSinceFlush_ = 0;
+    if (!whole && previewLength_ == 0) {
+        const qsizetype preview = std::min<qsizetype>(queuedText_.size(), kFloodPreviewCharacters);
         cursor.setPosition(EndPosition());
         InsertQueued(cursor, queuedText_.size() - preview, preview);
         previewLength_ = static_cast<int>(preview);
@@ -311,11 +338,15 @@ void DataView::FlushQueued(int maxCharacters)
 
     // Under a flood of data the next batch waits in proportion to what this one cost, so the view
     // takes no more than about a tenth of the time; text that could never show is dropped while
-    // still queued.
+    // still queued. Once the port is drained, the rest goes in on the next turns.
     nextFlush_ = std::chrono::steady_clock::now()
         + std::chrono::milliseconds(kFlushSpacing * took.elapsed());
     if (!whole) {
-        StartFlushTimer();
+        if (drained) {
+            flushTimer_.start(0);
+        } else {
+            StartFlushTimer();
+        }
     }
 }
 
@@ -377,6 +408,11 @@ void DataView::TrimDocument(QTextCursor& cursor)
     if (excessCharacters > 0) {
         const QTextBlock last = doc->findBlock(excessCharacters - 1).next();
         firstKept = std::max(firstKept, last.isValid() ? last.position() : 0);
+    }
+    // The preview is counted but kept whole, with the start of its line: the last batch trims
+    // what is left to trim.
+    if (previewLength_ > 0) {
+        firstKept = std::min(firstKept, doc->findBlock(EndPosition() - previewLength_).position());
     }
     cursor.setPosition(0);
     cursor.setPosition(firstKept, QTextCursor::KeepAnchor);

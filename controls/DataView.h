@@ -67,6 +67,13 @@ public:
     // laying out wrapped text costs in proportion, and a batch must never stall the window for
     // long. More queued text goes in over the next batches, with the newest shown meanwhile.
     static constexpr int kMaxBatchCharacters = 100000;
+    // Once the port is drained nothing competes with the view but the user: the rest goes in
+    // batches of at most this many characters, one right after the other (5 to 10 ms each here),
+    // with the event loop free for keys and paints in between.
+    static constexpr int kMaxDrainedBatchCharacters = 250000;
+    // After the port is drained, more appends than this are a flood again (a typed key's echo or
+    // a status line is not): batches are spaced and bounded as before.
+    static constexpr int kFloodAgainCharacters = 1000;
     // Under a flood only the newest this many characters are shown until it ends: a screenful
     // even of long lines.
     static constexpr int kFloodPreviewCharacters = 20000;
@@ -97,7 +104,8 @@ public:
     // call it before reading document() or toPlainText() directly.
     void Flush();
     // Moves queued appends into the document after the short kFlushDelay, whatever the spacing
-    // that a flood of appends has grown: for a caller that knows the flood has ended.
+    // that a flood of appends has grown, and the rest of a large queue batch after batch without
+    // spacing until a flood comes again: for a caller that knows the flood has ended.
     void FlushSoon();
 
     // The context menu "&Edit" with its items enabled or greyed when it is about to show.
@@ -131,12 +139,17 @@ private:
     // Moves queued appends into the document, inserting at most maxCharacters.
     void FlushQueued(int maxCharacters);
     void StartFlushTimer();
+    // The port is drained and nothing to speak of has come since the last batch: the next one
+    // may be large and follow at once. The first batch after a drain takes the usual bound, as a
+    // flood may go on right after.
+    bool IsDrained() const { return drained_ && appendedSinceFlush_ <= kFloodAgainCharacters; }
     // Inserts length queued characters from from on, each run in its format.
     void InsertQueued(QTextCursor& cursor, qsizetype from, qsizetype length);
     // Drops the oldest length queued characters; DropQueued also counts their line breaks.
     void DropQueued(qsizetype length);
     void DropQueuedText(qsizetype length);
     void TrimQueue();
+    // Drops the oldest whole lines beyond the bounds, never the line where the preview starts.
     void TrimDocument(QTextCursor& cursor);
     int EndPosition() const;
     void ShowEnd();
@@ -152,7 +165,7 @@ private:
     // The queue alone fills the view: the document's text goes at the next flush.
     bool replaceDocument_ = false;
     // Characters at the end of the document that are a copy of the newest queued text, shown
-    // while a large batch goes in over several turns.
+    // while a large batch goes in over several turns; queued text goes in before it.
     int previewLength_ = 0;
     qsizetype appendedSinceFlush_ = 0;
     // Characters of the last line so far, queued text included.
@@ -161,6 +174,9 @@ private:
     // to the same line break, whichever append brings it.
     bool endsWithCarriageReturn_ = false;
     bool utf8_ = false;
+    // The port is drained and no flood has come since: no spacing between batches.
+    bool drained_ = false;
+    qsizetype appendedSinceDrain_ = 0;
     QTimer flushTimer_;
     // The next batch does not go in before this, while appends keep coming.
     std::chrono::steady_clock::time_point nextFlush_ {};

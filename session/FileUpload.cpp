@@ -70,6 +70,7 @@ void UploadFile(const std::string& path, const UploadTarget& target)
     uint32_t remaining = length;
     uint32_t result = 0;
     bool readShort = false;
+    TransferPacer pacer;
     while (remaining > 0 && !IsTerminationRequested()) {
         const uint32_t wanted = std::min(blockSize, remaining);
         const auto n = static_cast<uint32_t>(std::fread(block.data(), 1, wanted, file.get()));
@@ -98,7 +99,7 @@ void UploadFile(const std::string& path, const UploadTarget& target)
                 break;
             progress.SetPosition(position);
         }
-        WaitTransferDelay(n == 1 ? target.charDelay : target.blockDelay);
+        pacer.Wait(n == 1 ? target.charDelay : target.blockDelay);
         remaining = readShort ? 0 : remaining - n;
 
         const Clock::time_point now = Clock::now();

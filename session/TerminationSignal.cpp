@@ -1,13 +1,13 @@
 #include "session/TerminationSignal.h"
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -35,6 +35,38 @@ extern "C" void OnTerminationSignal(int)
         const ssize_t written = write(fd, &byte, 1);
     errno = savedErrno;
 }
+
+// A wait's last stretch sleeps until the deadline itself; what comes before it watches the pipe.
+constexpr auto kLastStretch = std::chrono::milliseconds(1);
+constexpr unsigned long kWaitTimerSlackNs = 1000;
+
+timespec ToTimespec(Clock::duration d)
+{
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(d);
+    return {static_cast<time_t>(seconds.count()),
+        static_cast<long>(std::chrono::nanoseconds(d - seconds).count())};
+}
+
+// Sets the calling thread's timer slack for its lifetime.
+class TimerSlack
+{
+public:
+    explicit TimerSlack(unsigned long nanoseconds)
+        : previous_(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0))
+    {
+        prctl(PR_SET_TIMERSLACK, nanoseconds, 0, 0, 0);
+    }
+    ~TimerSlack()
+    {
+        if (previous_ > 0)
+            prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(previous_), 0, 0, 0);
+    }
+    TimerSlack(const TimerSlack&) = delete;
+    TimerSlack& operator=(const TimerSlack&) = delete;
+
+private:
+    int previous_;
+};
 
 } // namespace
 
@@ -82,18 +114,32 @@ bool IsTerminationRequested()
 
 bool WaitUnlessTerminated(std::chrono::milliseconds duration)
 {
-    const Clock::time_point end = Clock::now() + duration;
+    return WaitUnlessTerminatedUntil(Clock::now() + duration);
+}
+
+bool WaitUnlessTerminatedUntil(Clock::time_point deadline)
+{
+    // The kernel may wake a sleeper up to its timer slack late, 50 us by default: a twentieth of
+    // a 1 ms character delay.
+    const TimerSlack slack(kWaitTimerSlackNs);
     while (!IsTerminationRequested()) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now());
-        if (left.count() <= 0)
+        const Clock::duration left = deadline - Clock::now();
+        if (left <= Clock::duration::zero())
             return true;
-        // Without an object there is no pipe: poll then only sleeps. A signal that interrupts
-        // the poll (EINTR) or a byte in the pipe sends the loop back to the flag.
-        pollfd entry {pipeReadFd.load(), POLLIN, 0};
-        const nfds_t count = entry.fd >= 0 ? 1 : 0;
-        const auto timeoutMs
-            = static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), INT_MAX));
-        poll(count != 0 ? &entry : nullptr, count, timeoutMs);
+        if (left > kLastStretch) {
+            // Most of a long wait in poll on the pipe, which a signal handled on any thread ends.
+            // Without an object there is no pipe: poll then only sleeps. A signal that
+            // interrupts it (EINTR) or a byte in the pipe sends the loop back to the flag.
+            pollfd entry {pipeReadFd.load(), POLLIN, 0};
+            const nfds_t count = entry.fd >= 0 ? 1 : 0;
+            const timespec timeout = ToTimespec(left - kLastStretch);
+            ppoll(count != 0 ? &entry : nullptr, count, &timeout, nullptr);
+            continue;
+        }
+        // The last stretch to the deadline itself. A signal handled on this thread ends it
+        // (EINTR); one handled on another thread is seen at its end, within kLastStretch.
+        const timespec at = ToTimespec(deadline.time_since_epoch());
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
     }
     return false;
 }

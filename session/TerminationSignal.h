@@ -36,3 +36,5 @@ bool IsTerminationRequested();
 // and the upload do. Returns true when the whole time passed, false as soon as a termination
 // signal comes (at once when one came before).
 bool WaitUnlessTerminated(std::chrono::milliseconds duration);
+// The same until deadline, to within microseconds: the thread's timer slack is low meanwhile.
+bool WaitUnlessTerminatedUntil(std::chrono::steady_clock::time_point deadline);

@@ -91,6 +91,7 @@ uint32_t TransmitEngine::SendTokens(const CommandToken* tokens, int count)
     target_.display.Append(echo.c_str(), kTransmittedColor);
 
     const Clock::time_point start = timer_.Now();
+    TransferPacer pacer(timer_);
     uint32_t error = 0;
     int done = 0;
     for (; done < n && error == 0 && !IsTerminationRequested(); ++done) {
@@ -98,11 +99,11 @@ uint32_t TransmitEngine::SendTokens(const CommandToken* tokens, int count)
         if (token <= kLargestByteToken) {
             error = target_.port.WriteByte(static_cast<uint8_t>(token), options.txTimeout);
             if (error == 0)
-                WaitTransferDelay(charDelay, timer_);
+                pacer.Wait(charDelay);
         } else if (token == kBlockMark) {
-            WaitTransferDelay(blockDelay, timer_);
+            pacer.Wait(blockDelay);
         } else {
-            timer_.Wait(std::chrono::milliseconds(token & kLongestPause));
+            pacer.Wait(token & kLongestPause);
         }
     }
     if (options.measureDelays == MeasureDelays::FromTx)
@@ -116,7 +117,7 @@ uint32_t TransmitEngine::SendTokens(const CommandToken* tokens, int count)
     // Cut short because the program ends: what went out is not counted.
     if (done < n)
         return 0;
-    WaitTransferDelay(blockDelay, timer_);
+    pacer.Wait(blockDelay);
     target_.counters.tx += static_cast<uint32_t>(n);
     target_.counterDisplay.ShowCounters();
     return 0;

@@ -232,6 +232,48 @@ TEST(DataView, ABatchBeyondTheBoundShowsTheNewestLineAtOnceAndEndsLikeOneBatch)
     }
 }
 
+// After a flood the queue goes in once: the preview that shows the newest text meanwhile is
+// not inserted again for every batch, and the view ends as one flush would leave it.
+TEST(DataView, AQueueLeftByAFloodGoesInOnceWhenTheFloodEnds)
+{
+    DataView view; // left to its timer
+    DataView reference; // flushed in one go
+    CHARFORMAT blue;
+    blue.dwMask = CFM_COLOR;
+    blue.crTextColor = 0x00FF0000;
+    const auto appendLines = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            const std::string line = "line " + std::to_string(i) + std::string(60, '.') + "\n";
+            for (DataView* v : {&view, &reference}) {
+                v->AppendText("RX: ");
+                v->AppendFormattedText(line.c_str(), blue);
+            }
+        }
+    };
+    // More than the view keeps, faster than a batch takes: only the preview goes in.
+    const int lines = 2 * DataView::kMaxCharacters / 70;
+    appendLines(0, lines);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return view.document()->characterCount() > 1; }, kWaitLimitMs));
+    // The last lines of the flood, then its end.
+    appendLines(lines, lines + 10);
+    view.FlushSoon();
+    reference.Flush();
+
+    qsizetype inserted = 0;
+    QObject::connect(view.document(), &QTextDocument::contentsChange,
+        [&inserted](int, int, int added) { inserted += added; });
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return view.document()->toPlainText() == reference.document()->toPlainText(); },
+        kWaitLimitMs));
+    EXPECT_LE(
+        inserted, reference.document()->characterCount() + 2 * DataView::kFloodPreviewCharacters);
+    for (const int position : {0, 4, reference.document()->characterCount() - 2}) {
+        EXPECT_EQ(FormatAt(view, position).foreground(), FormatAt(reference, position).foreground())
+            << position;
+    }
+}
+
 struct BoundCase
 {
     const char* name;

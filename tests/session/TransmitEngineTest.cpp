@@ -42,7 +42,8 @@ Command MakeCommand(const std::vector<CommandToken>& tokens, uint32_t repeat = 0
     return command;
 }
 
-// A clock that moves only when the engine waits, by exactly the wait, and records the waits.
+// A clock that moves only when the engine waits (or a test moves it), by exactly the wait and
+// lateWakeUp, and records the waits.
 class FakeTimer : public TransferTimer
 {
 public:
@@ -50,10 +51,18 @@ public:
     void Wait(milliseconds delay) override
     {
         waits.push_back(delay);
-        now += delay;
+        now += delay + lateWakeUp;
+    }
+    void WaitUntil(Clock::time_point deadline) override
+    {
+        if (deadline <= now)
+            return;
+        waits.push_back(std::chrono::ceil<milliseconds>(deadline - now));
+        now = deadline + lateWakeUp;
     }
 
     Clock::time_point now {};
+    Clock::duration lateWakeUp {};
     std::vector<milliseconds> waits;
 };
 
@@ -209,6 +218,44 @@ TEST_F(TransmitEngineTest, BlockMarksPausesAndCharacterDelaysWaitTheirTime)
     engine.SendTokens(data, 1);
     engine.SendTokens(data, 1);
     EXPECT_EQ(timer.waits, (std::vector<milliseconds> {40ms, 40ms}));
+}
+
+// Each byte goes out its character delay after the previous byte was due, however long a write
+// takes and however late a wait wakes up, so that these do not add up over a command; a write
+// that takes longer than the delay gets the whole delay after it.
+TEST_F(TransmitEngineTest, CharacterDelaysKeepToDeadlines)
+{
+    using std::chrono::microseconds;
+    struct Case
+    {
+        const char* name;
+        microseconds write; // how long each write takes
+        microseconds late; // how late each wait wakes up
+        std::vector<int64_t> writesAtUs; // when each write starts, from the first
+    };
+    const Case cases[] = {
+        {"quick writes, on time", 0us, 0us, {0, 1000, 2000, 3000}},
+        {"slow writes, late wake-ups", 200us, 100us, {0, 1100, 2100, 3100}},
+        {"a write longer than the delay", 2500us, 0us, {0, 3500, 7000, 10500}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeTimer clock;
+        clock.lateWakeUp = c.late;
+        FakeHost fresh;
+        fresh.set.charDelay = 1;
+        std::vector<int64_t> writesAtUs;
+        const Clock::time_point start = clock.now;
+        fresh.onWrite = [&](int) {
+            writesAtUs.push_back(
+                std::chrono::duration_cast<microseconds>(clock.now - start).count());
+            clock.now += c.write;
+        };
+        TransmitEngine sender(fresh.Target(), options, clock);
+        const CommandToken data[] = {0x01, 0x02, 0x03, 0x04};
+        EXPECT_EQ(sender.SendTokens(data, 4), 0u);
+        EXPECT_EQ(writesAtUs, c.writesAtUs);
+    }
 }
 
 TEST_F(TransmitEngineTest, NegativeDelaysWaitNothing)
