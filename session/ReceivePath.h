@@ -14,6 +14,7 @@ class CComPort;
 class CaptureFile;
 class DisplaySink;
 class ElapsedTime;
+class ReceiveTap;
 struct TerminalOptions;
 
 // What the receive handler needs of the main window besides its counter display.
@@ -52,6 +53,8 @@ public:
     // How long one visit reads at most; it looks at the clock after every tenth chunk, so it
     // reads at least ten unless the port runs dry first. kVisitBudget by default.
     void SetVisitBudget(std::chrono::microseconds budget) { budget_ = budget; }
+    // Every chunk read also goes to tap (none: nowhere); it must outlive the receive path.
+    void SetTap(ReceiveTap* tap) { tap_ = tap; }
     // True while a reception has more to read in a posted continuation.
     bool IsReceiving() const { return receiving_; }
 
@@ -92,5 +95,6 @@ private:
     // Bytes read but not yet in the capture file: one write per visit instead of one per chunk,
     // which cost as much as everything else the visit did.
     std::string captured_;
+    ReceiveTap* tap_ = nullptr;
     QObject continuations_; // posted continuations die with it
 };

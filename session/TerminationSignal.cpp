@@ -80,6 +80,11 @@ bool IsTerminationRequested()
     return requested.load() != 0;
 }
 
+int TerminationReadFd()
+{
+    return pipeReadFd.load();
+}
+
 bool WaitUnlessTerminated(std::chrono::milliseconds duration)
 {
     const Clock::time_point end = Clock::now() + duration;

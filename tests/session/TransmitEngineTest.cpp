@@ -6,12 +6,14 @@
 #include "session/ByteCounters.h"
 #include "session/DisplaySink.h"
 #include "session/ElapsedTime.h"
+#include "session/ReceiveTap.h"
 #include "session/TerminationSignal.h"
 #include "settings/TerminalOptions.h"
 #include "tests/support/CommandFileFakes.h"
 #include "tests/support/Pty.h"
 #include "tests/support/WaitLimit.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -90,12 +92,14 @@ public:
 
     void Append(const char* text, COLORREF color) override { appended.emplace_back(text, color); }
     void AppendLineFeed() override { appended.emplace_back("\n", kNoColor); }
-    // Only the port's errors come as status lines here: their codes are kept.
+    // The port's errors are kept as their codes, other status lines as they are.
     void AppendStatus(const char* text) override
     {
         unsigned code = 0;
-        EXPECT_EQ(std::sscanf(text, "Serial port error %u", &code), 1) << text;
-        errors.push_back(code);
+        if (std::sscanf(text, "Serial port error %u", &code) == 1)
+            errors.push_back(code);
+        else
+            statuses.emplace_back(text);
     }
     bool IsPaused() const override { return false; }
     void AppendReceived(const char*, COLORREF) override { }
@@ -121,6 +125,7 @@ public:
     Bytes written;
     std::vector<std::pair<std::string, COLORREF>> appended;
     std::vector<uint32_t> errors; // the codes of the port error reports
+    std::vector<std::string> statuses; // the other status lines
     std::vector<uint32_t> shownTx;
     ByteCounters counters;
     ElapsedTime timing;
@@ -556,6 +561,7 @@ TEST_F(TransmitEngineTest, TerminationSignalEndsEveryWaitAndRunAtOnce)
         {"Send, repeated", {0x41}, 1000000, 0, 0, send},
         {"hot key, repeated", {0x41}, 1000000, 0, 0, hotKey},
         {"Send All", {0x41}, 0, 0, kTenMinutes, [](TransmitEngine& e) { e.SendAll(); }},
+        {"wait for a reply", {0x41}, 0, 0, 0, send},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -565,8 +571,11 @@ TEST_F(TransmitEngineTest, TerminationSignalEndsEveryWaitAndRunAtOnce)
         TransmitEngine sender(fresh.Target(), options);
         fresh.set.charDelay = c.charDelay;
         fresh.set.blockDelay = c.blockDelay;
-        fresh.set.commands.Append(MakeCommand(c.data, c.repeat));
-        fresh.set.commands.Append(MakeCommand(c.data, c.repeat));
+        Command command = MakeCommand(c.data, c.repeat);
+        if (std::string(c.name) == "wait for a reply")
+            command.wait = ReplyWait {{"OK", false}, kTenMinutes, TimeoutAction::GoOn};
+        fresh.set.commands.Append(command);
+        fresh.set.commands.Append(command);
         fresh.selected = 0;
         std::thread killer;
         fresh.onWrite = [&killer](int write) {
@@ -591,6 +600,111 @@ TEST_F(TransmitEngineTest, BreakGoesToThePort)
 {
     engine.SendBreak();
     EXPECT_EQ(host.breaks, 1);
+}
+
+// A script run against a far end played through the receive tap: each reply comes in pieces
+// while the engine waits, as reads deliver them.
+class TransmitWaitTest : public TransmitEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        TransmitEngineTest::SetUp();
+        engine.SetReceiveTap(tap);
+        // Each command (of one byte) gets the next reply, in two pieces.
+        host.onWrite = [this](int) {
+            if (replies.empty())
+                return;
+            const std::string reply = replies.front();
+            replies.erase(replies.begin());
+            QTimer::singleShot(1, [this, reply] { Deliver(reply.substr(0, reply.size() / 2)); });
+            QTimer::singleShot(5, [this, reply] { Deliver(reply.substr(reply.size() / 2)); });
+        };
+    }
+    void Deliver(const std::string& chunk)
+    {
+        tap.Deliver(chunk.data(), chunk.size(), ReceiveTap::Clock::now());
+    }
+    void AddWaiting(uint8_t byte, const char* pattern, uint32_t timeoutMs,
+        TimeoutAction onTimeout = TimeoutAction::Stop)
+    {
+        Command command = MakeCommand({byte});
+        command.name = std::string(1, static_cast<char>(byte));
+        command.wait = ReplyWait {{pattern, false}, timeoutMs, onTimeout};
+        host.set.commands.Append(command);
+    }
+
+    ReceiveTap tap;
+    std::vector<std::string> replies;
+};
+
+TEST_F(TransmitWaitTest, SendAllGoesOnAtEachReplyAndStopsAtATimeOut)
+{
+    const uint32_t kLong = kWaitLimitMs;
+    AddWaiting('a', "OK\r\n", kLong);
+    AddWaiting('b', "+CSQ:", kLong);
+    AddWaiting('c', "OK", 20, TimeoutAction::GoOn); // gets ERROR
+    AddWaiting('d', "OK", 20); // gets nothing: the run stops
+    AddWaiting('e', "OK", kLong);
+    replies = {"\r\nOK\r\n", "+CSQ: 20,99\r\n", "ERROR\r\n"};
+    engine.SendAll();
+    EXPECT_EQ(host.written, (Bytes {'a', 'b', 'c', 'd'}));
+    EXPECT_EQ(host.statuses,
+        (std::vector<std::string> {"No \"OK\" after command \"c\" within 20 ms: going on\n",
+            "No \"OK\" after command \"d\" within 20 ms: run stopped\n"}));
+    EXPECT_FALSE(engine.IsWaiting());
+}
+
+// Bytes that came before the command was sent answer nothing; a repeat waits anew each time.
+TEST_F(TransmitWaitTest, OnlyDataSinceTheSendCountsAndRepeatsWaitEachTime)
+{
+    AddWaiting('r', "OK", kWaitLimitMs);
+    Command command = host.set.commands.At(0);
+    command.repeat = 3;
+    host.set.commands.Replace(0, command);
+    host.selected = 0;
+    const auto before = ReceiveTap::Clock::now() - std::chrono::seconds(1);
+    int sent = 0;
+    host.onWrite = [&](int) {
+        ++sent;
+        // An old "OK" from before the send, then the reply itself.
+        QTimer::singleShot(1, [this, before] { tap.Deliver("OK", 2, before); });
+        QTimer::singleShot(5, [this] { Deliver("O"); });
+        QTimer::singleShot(6, [this] { Deliver("K"); });
+    };
+    engine.SendCommand();
+    EXPECT_EQ(sent, 3);
+    EXPECT_TRUE(host.statuses.empty());
+}
+
+TEST_F(TransmitWaitTest, StopEndsTheWaitAndTheRunAtOnce)
+{
+    AddWaiting('s', "never", kWaitLimitMs);
+    AddWaiting('t', "OK", kWaitLimitMs);
+    QTimer::singleShot(10, [this] {
+        EXPECT_TRUE(engine.IsWaiting());
+        engine.EndWaits();
+    });
+    engine.SendAll();
+    EXPECT_EQ(host.written, Bytes {'s'});
+    EXPECT_EQ(
+        host.statuses, std::vector<std::string> {"Wait for \"never\" after command \"s\" ended\n"});
+}
+
+// The echo shows the bytes that went out, the check among them, and the counter counts it.
+TEST_F(TransmitEngineTest, ChecksumGoesOutBeforeTheTerminatorAndIsEchoed)
+{
+    SetTerminator({0x0D});
+    AddCommand({0x01, 0x03, 0x00, 0x00, 0x00, 0x0A});
+    Command command = host.set.commands.At(0);
+    command.checksum = ChecksumKind::Modbus;
+    host.set.commands.Replace(0, command);
+    host.selected = 0;
+    engine.SendCommand();
+    EXPECT_EQ(host.written, (Bytes {0x01, 0x03, 0x00, 0x00, 0x00, 0x0A, 0xC5, 0xCD, 0x0D}));
+    ASSERT_EQ(host.appended.size(), 2u);
+    EXPECT_EQ(host.appended[1].first, "01 03 00 00 00 0A C5 CD 0D\n");
+    EXPECT_EQ(host.counters.tx, 9u);
 }
 
 } // namespace
