@@ -11,6 +11,7 @@
 #include "session/ElapsedTime.h"
 #include "session/PortSession.h"
 #include "session/ReceivePath.h"
+#include "session/ReceiveTap.h"
 #include "session/TransmitEngine.h"
 #include "settings/Settings.h"
 
@@ -177,6 +178,9 @@ private:
     std::unique_ptr<CommandPanel> commandPanel_;
     std::unique_ptr<DataDisplay> display_;
     std::unique_ptr<ListBoxSelection> commandSelection_;
+    // The received chunks as the waits for a reply and the answers see them; before the engines
+    // that use it, so it outlives them.
+    ReceiveTap receiveTap_;
     std::unique_ptr<TransmitEngine> transmit_;
     std::unique_ptr<ReceivePath> receive_;
     // What a key does in the window; the window's event filter hands every key to it.

@@ -171,6 +171,12 @@ constexpr int IDC_COMMAND_DATA = 1003;
 constexpr int IDC_COMMAND_REPEAT = 1030;
 constexpr int IDC_COMMAND_REPEAT_LABEL = 1505; // "Repeat", hidden for the terminator
 constexpr int IDC_COMMAND_HEX = 1034; // "Hex": the Data edit holds the hex form
+constexpr int IDC_COMMAND_CHECKSUM = 1520; // the check appended to the data
+constexpr int IDC_COMMAND_WAIT = 1521; // "Wait for": the command waits for a reply
+constexpr int IDC_COMMAND_WAIT_PATTERN = 1522;
+constexpr int IDC_COMMAND_WAIT_HEX = 1523; // the pattern is in hex bytes
+constexpr int IDC_COMMAND_WAIT_TIMEOUT = 1524; // milliseconds
+constexpr int IDC_COMMAND_WAIT_ON_TIMEOUT = 1525; // stop the run or go on
 
 // ---- Progress window of an upload (template 103) -------------------------------------------
 constexpr int IDD_PROGRESS = 103;
