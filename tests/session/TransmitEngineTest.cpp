@@ -3,6 +3,7 @@
 #include "commands/CommandFile.h"
 #include "serial/ComPort.h"
 #include "serial/platform/VirtualDevice.h"
+#include "session/AnswerEngine.h"
 #include "session/ByteCounters.h"
 #include "session/DisplaySink.h"
 #include "session/ElapsedTime.h"
@@ -705,6 +706,108 @@ TEST_F(TransmitEngineTest, ChecksumGoesOutBeforeTheTerminatorAndIsEchoed)
     ASSERT_EQ(host.appended.size(), 2u);
     EXPECT_EQ(host.appended[1].first, "01 03 00 00 00 0A C5 CD 0D\n");
     EXPECT_EQ(host.counters.tx, 9u);
+}
+
+// Answers over the same fake far end: chunks come through the tap, answers go out through the
+// engine once the events are processed.
+class AnswerTest : public TransmitWaitTest
+{
+protected:
+    void SetUp() override
+    {
+        TransmitWaitTest::SetUp();
+        replies.clear();
+        SetTerminator({0x0D});
+        host.set.commands.Append(MakeNamed("Pick up", {'A', 'T', 'A'}));
+        answers.SetOn(true);
+    }
+    static Command MakeNamed(const std::string& name, const std::vector<CommandToken>& tokens)
+    {
+        Command command = MakeCommand(tokens);
+        command.name = name;
+        return command;
+    }
+    void AddRule(const char* pattern, const std::string& commandName, const char* bytes = "")
+    {
+        host.set.answers.push_back(
+            AnswerRule {true, {pattern, false}, commandName, {bytes, false}});
+    }
+    std::string Written() const { return {host.written.begin(), host.written.end()}; }
+    // Delivers each chunk and lets the queued answers go out.
+    void Arrive(const std::vector<std::string>& chunks)
+    {
+        for (const std::string& chunk : chunks)
+            Deliver(chunk);
+        QCoreApplication::processEvents();
+    }
+
+    AnswerEngine answers {tap, host.set, engine, host};
+};
+
+TEST_F(AnswerTest, RulesAnswerByNameOrBytesAcrossChunksOncePerChunk)
+{
+    AddRule("RING", "Pick up");
+    AddRule("\x05", "", "ACK\r");
+    AddRule("gone", "Nobody");
+    Arrive({"RI", "NG"});
+    EXPECT_EQ(Written(), "ATA\r");
+    EXPECT_EQ(host.counters.tx, 4u);
+    ASSERT_EQ(host.appended.size(), 2u); // the label and the echo, as for any send
+    EXPECT_EQ(host.appended[1].first, "41 54 41 0D\n");
+
+    host.written.clear();
+    Arrive({"RINGRING\x05RING"}); // one chunk: each rule fires once
+    EXPECT_EQ(Written(), "ATA\rACK\r\r");
+    EXPECT_EQ(answers.FiredCount(0), 2u);
+    EXPECT_EQ(answers.FiredCount(1), 1u);
+
+    Arrive({"gone"});
+    EXPECT_EQ(
+        host.statuses, std::vector<std::string> {"Answer to \"gone\": no command \"Nobody\"\n"});
+
+    // Off, or a rule switched off, answers nothing; a changed rule starts counting anew.
+    host.written.clear();
+    host.set.answers[0].enabled = false;
+    Arrive({"RING"});
+    EXPECT_EQ(answers.FiredCount(0), 2u);
+    answers.SetOn(false);
+    Arrive({"\x05"});
+    EXPECT_TRUE(host.written.empty());
+    host.set.answers[1].pattern.bytes = "\x06";
+    EXPECT_EQ(answers.FiredCount(1), 0u);
+}
+
+// A rule that its own answer would feed (a loop over a far end that echoes) is held back after
+// its limit for the rest of the second, with one status line.
+TEST_F(AnswerTest, FiringsPerSecondAreLimited)
+{
+    AddRule("x", "", "x");
+    std::vector<std::string> chunks(3 * AnswerEngine::kFiringsPerSecond, "x");
+    Arrive(chunks);
+    EXPECT_EQ(answers.FiredCount(0), static_cast<uint64_t>(AnswerEngine::kFiringsPerSecond));
+    EXPECT_EQ(host.statuses,
+        std::vector<std::string> {"Answer to \"x\" held back: more than 10 a second\n"});
+}
+
+// An answer fires while a send waits for its reply and goes out then, after the bytes of the
+// send; the run goes on when its own reply comes.
+TEST_F(AnswerTest, AnswersGoOutWhileASendWaits)
+{
+    host.set.commands.Clear();
+    AddWaiting('a', "OK", kWaitLimitMs);
+    AddWaiting('b', "OK", kWaitLimitMs);
+    AddRule("RING", "", "ATA");
+    // The far end rings and then says OK to a; it says OK to b when b is out.
+    host.onWrite = [this](int write) {
+        if (write == 1) {
+            QTimer::singleShot(0, [this] { Deliver("RING"); });
+            QTimer::singleShot(0, [this] { Deliver("OK"); });
+        } else if (write == 7) {
+            QTimer::singleShot(0, [this] { Deliver("OK"); });
+        }
+    };
+    engine.SendAll();
+    EXPECT_EQ(Written(), "a\rATA\rb\r");
 }
 
 } // namespace
