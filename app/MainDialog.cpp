@@ -19,6 +19,7 @@
 #include "dialogs/ViewOptionsDialog.h"
 #include "resources/Ids.h"
 #include "serial/DeviceMap.h"
+#include "session/AnswerEngine.h"
 #include "session/TerminationSignal.h"
 #include "settings/Paths.h"
 #include "settings/ProgramPaths.h"
@@ -79,6 +80,7 @@ MainDialog::MainDialog(MainDialogFiles files, QWidget* parent)
         session_.Port(), *display_, timing_, capture_, counters_, *this, options_);
     receive_->SetTap(&receiveTap_);
     transmit_->SetReceiveTap(receiveTap_);
+    answers_ = std::make_unique<AnswerEngine>(receiveTap_, document_.Set(), *transmit_, *display_);
     dataCommands_ = std::make_unique<DataCommands>(DataCommands::Target {*this, controls_,
         *display_, *receive_, capture_, files_.captureFile, options_, document_, session_.Port(),
         timing_, counters_, *this, messages_, folders_, [this] { ClearCounters(); }});

@@ -48,6 +48,8 @@ constexpr int ID_COMMAND_DELETE = 32779;
 constexpr int ID_COMMAND_SEND = 32780;
 constexpr int ID_COMMAND_TERMINATOR = 32793;
 constexpr int ID_COMMAND_SEND_ALL = 32794;
+constexpr int ID_COMMAND_ANSWERS = 32902; // the Answers dialog
+constexpr int ID_COMMAND_ANSWERS_ON = 32903; // the answers are given
 // Data
 constexpr int ID_DATA_CLEAR = 32776;
 constexpr int ID_DATA_SAVE = 32781;
@@ -177,6 +179,12 @@ constexpr int IDC_COMMAND_WAIT_PATTERN = 1522;
 constexpr int IDC_COMMAND_WAIT_HEX = 1523; // the pattern is in hex bytes
 constexpr int IDC_COMMAND_WAIT_TIMEOUT = 1524; // milliseconds
 constexpr int IDC_COMMAND_WAIT_ON_TIMEOUT = 1525; // stop the run or go on
+
+// ---- Answers dialog: the rules the terminal answers received data with -------------------
+constexpr int IDD_ANSWERS = 171;
+constexpr int IDC_ANSWERS_TABLE = 1530; // one row per rule
+constexpr int IDC_ANSWERS_ADD = 1531;
+constexpr int IDC_ANSWERS_REMOVE = 1532;
 
 // ---- Progress window of an upload (template 103) -------------------------------------------
 constexpr int IDD_PROGRESS = 103;

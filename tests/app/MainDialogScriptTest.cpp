@@ -12,7 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 namespace {
@@ -120,4 +125,63 @@ TEST_F(MainDialogScriptTest, StopAndCancelEndTheWaitAndTheRun)
     Child<QLineEdit>(IDC_COMMAND_LINE)->setText("41 54 0D"); // AT, in the hex form
     QTest::mouseClick(Child<QPushButton>(IDC_SEND_LINE), Qt::LeftButton);
     EXPECT_EQ(ModemGot(3), (std::vector<std::string> {"AT+MUTE", "AT+MUTE", "AT"}));
+}
+
+// Ravelin answering Ravelin: two windows on the two ends of a pseudo-terminal bridge, one running
+// a list that waits for replies, the other answering by command name and by bytes. The exchange
+// completes, and each window's capture holds exactly what the other sent.
+TEST_F(MainDialogScriptTest, RavelinAnswersRavelin)
+{
+    namespace fs = std::filesystem;
+    const std::string a = dir.File("a");
+    const std::string b = dir.File("b");
+    std::string first = "pty,raw,echo=0,link=" + a;
+    std::string second = "pty,raw,echo=0,link=" + b;
+    char program[] = "socat";
+    char* argv[] = {program, first.data(), second.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawnp(&pid, program, nullptr, nullptr, argv, environ), 0)
+        << "socat is missing: scripts/setup.sh installs it";
+    const std::unique_ptr<pid_t, void (*)(pid_t*)> bridge(&pid, [](pid_t* p) {
+        ::kill(*p, SIGKILL);
+        ::waitpid(*p, nullptr, 0);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(a) && fs::exists(b); }, kWaitLimitMs));
+
+    const std::string list = dir.File("list.tcf");
+    WriteFileBytes(list,
+        "CMDTERM=0D\r\nCMT=Hello,HELLO\r\n;@WAIT=60000,STOP,TEXT:WORLD\\r\r\n"
+        "CMT=Ask,VER?\r\n;@WAIT=60000,STOP,TEXT:V1.0\\r\r\n");
+    WriteFileBytes(files.settingsFile, "[Config]\nPORT=" + a + "\nFILE=" + list + "\n");
+    MainDialog& runner = Open();
+    ASSERT_TRUE(runner.Port().IsOpen()) << Messages();
+
+    TempDir otherDir;
+    MainDialogFiles otherFiles {
+        otherDir.File("ravelin.INI"), otherDir.File("rxlog.bin"), otherDir.Path()};
+    const std::string answers = otherDir.File("answers.tcf");
+    WriteFileBytes(answers,
+        "CMDTERM=0D\r\nCMT=World,WORLD\r\n"
+        ";@ANSWER=ON,TEXT:HELLO\\r,CMD:World\r\n"
+        ";@ANSWER=ON,TEXT:VER?\\r,TEXT:V1.0\r\n");
+    WriteFileBytes(otherFiles.settingsFile, "[Config]\nPORT=" + b + "\nFILE=" + answers + "\n");
+    MainDialog answerer(otherFiles);
+    answerer.show();
+    ASSERT_TRUE(answerer.Port().IsOpen());
+    const auto action
+        = [](MainDialog& window, int id) { return window.findChild<QAction*>(ObjectName(id)); };
+    action(answerer, ID_COMMAND_ANSWERS_ON)->trigger();
+    action(answerer, ID_DATA_STORE_RX)->trigger();
+    Action(ID_DATA_STORE_RX)->trigger();
+
+    Action(ID_COMMAND_SEND_ALL)->trigger();
+    EXPECT_EQ(ViewText().find("No \""), std::string::npos) << ViewText();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answerer.Counters().rx == 11; }, kWaitLimitMs));
+    Action(ID_DATA_STORE_RX)->trigger();
+    action(answerer, ID_DATA_STORE_RX)->trigger();
+    // The answer by bytes gets the answerer's terminator too.
+    EXPECT_EQ(ReadFileBytes(files.captureFile), "WORLD\rV1.0\r");
+    EXPECT_EQ(ReadFileBytes(otherFiles.captureFile), "HELLO\rVER?\r");
+    EXPECT_EQ(answerer.Counters().tx, 11u);
+    answerer.close();
 }
