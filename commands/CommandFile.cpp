@@ -330,6 +330,13 @@ CommandFileText FormatCommandFile(const CommandSet& set, bool textAllowed, Comma
         WriteLine(out, Keys::kTerminator, data);
         out += kLineEnd;
     }
+    // The answers before the commands: a command line that a reader refuses ends its reading,
+    // and the answers are not lost with the commands after it.
+    for (AnswerRule rule : set.answers) {
+        // The name as its command is stored, so that the two still meet when read back.
+        rule.commandName = StorableName(rule.commandName);
+        WriteLine(out, Keys::kAnswer, FormatAnswerValue(rule));
+    }
     for (int i = 0; i < set.commands.Count(); ++i) {
         const Command& command = set.commands.At(i);
         bool textForm = textAllowed && command.IsTextData();
@@ -349,11 +356,6 @@ CommandFileText FormatCommandFile(const CommandSet& set, bool textAllowed, Comma
             WriteLine(out, Keys::kChecksum, ChecksumName(command.checksum));
         if (command.wait)
             WriteLine(out, Keys::kWait, FormatWaitValue(*command.wait));
-    }
-    for (AnswerRule rule : set.answers) {
-        // The name as its command is stored, so that the two still meet when read back.
-        rule.commandName = StorableName(rule.commandName);
-        WriteLine(out, Keys::kAnswer, FormatAnswerValue(rule));
     }
     return text;
 }

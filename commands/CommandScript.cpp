@@ -102,7 +102,10 @@ std::optional<AnswerRule> ReadAnswerValue(std::string_view value)
     const std::string_view action = fields[2];
     if (IsWord(action.substr(0, kCommandPrefix.size()), kCommandPrefix)) {
         rule.commandName = action.substr(kCommandPrefix.size());
-        if (rule.commandName.empty())
+        // No command file gives a command such a name: a comma would end it, a semicolon start a
+        // comment, a line end end the line.
+        if (rule.commandName.empty()
+            || rule.commandName.find_first_of(",;\r\n") != std::string::npos)
             return std::nullopt;
         return rule;
     }

@@ -463,16 +463,16 @@ TEST_F(CommandFileTest, ResetGivesAnEmptyNewSet)
 
 namespace {
 
-// A script as written: each script line after its command, the answers at the end.
+// A script as written: the answers before the commands, each script line after its command.
 const char kScriptFile[] = "DELAY=0\r\nDELAYB=0\r\n\r\n"
+                           ";@ANSWER=ON,TEXT:RING,CMD:Reset\r\n"
+                           ";@ANSWER=OFF,TEXT:a\\x2Cb,TEXT:\\x2C\\r\r\n"
                            "CMT=Reset,ATZ\r\n"
                            ";@WAIT=2000,STOP,TEXT:OK\\r\\n\r\n"
                            "CMD=Read,01 03 00 00 00 0A\r\n"
                            "REPEAT=2\r\n"
                            ";@CHECKSUM=MODBUS\r\n"
-                           ";@WAIT=500,GO,HEX:01 03\r\n"
-                           ";@ANSWER=ON,TEXT:RING,CMD:Reset\r\n"
-                           ";@ANSWER=OFF,TEXT:a\\x2Cb,TEXT:\\x2C\\r\r\n";
+                           ";@WAIT=500,GO,HEX:01 03\r\n";
 
 } // namespace
 
@@ -526,6 +526,7 @@ TEST_F(CommandFileTest, OnlyWellFormedScriptLinesCount)
         {"unknown checksum", ";@CHECKSUM=CRC32\r\n"},
         {"unknown kind", ";@LATER=1\r\n"},
         {"answer without action", ";@ANSWER=ON,TEXT:x,CMD:\r\n"},
+        {"answer naming what no command is named", ";@ANSWER=ON,TEXT:x,CMD:a,b\r\n"},
     };
     for (const auto& c : cases) {
         set = CommandSet();
