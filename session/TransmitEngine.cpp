@@ -190,7 +190,10 @@ bool TransmitEngine::SendCommandOnce(const Command& command)
     // Watching from before the first byte leaves: a quick reply is read only once the events are
     // processed, in the wait, but it is not missed.
     ReplyWatch watch(*tap_, command.wait->pattern.bytes);
-    SendCommandData(command);
+    // No reply comes to what did not go out: the port's error is shown, and the run stops or
+    // goes on as after a time-out.
+    if (SendCommandData(command) != 0)
+        return command.wait->onTimeout == TimeoutAction::GoOn;
     return WaitForReply(command, watch);
 }
 

@@ -678,6 +678,19 @@ TEST_F(TransmitWaitTest, OnlyDataSinceTheSendCountsAndRepeatsWaitEachTime)
     EXPECT_TRUE(host.statuses.empty());
 }
 
+// A command that could not be sent waits for nothing: its run stops or goes on at once.
+TEST_F(TransmitWaitTest, AFailedSendDoesNotWait)
+{
+    AddWaiting('f', "OK", kWaitLimitMs, TimeoutAction::GoOn);
+    AddWaiting('g', "OK", kWaitLimitMs);
+    AddWaiting('h', "OK", kWaitLimitMs);
+    host.writeError = 6;
+    engine.SendAll();
+    EXPECT_EQ(host.writes, 2);
+    EXPECT_EQ(host.errors, (std::vector<uint32_t> {6, 6}));
+    EXPECT_TRUE(host.statuses.empty());
+}
+
 TEST_F(TransmitWaitTest, StopEndsTheWaitAndTheRunAtOnce)
 {
     AddWaiting('s', "never", kWaitLimitMs);
