@@ -59,6 +59,8 @@ AnswersDialog::AnswersDialog(
             QStringLiteral("send"), QStringLiteral("this"), QStringLiteral("Fired")});
     table_->horizontalHeader()->setSectionResizeMode(kPattern, QHeaderView::Stretch);
     table_->horizontalHeader()->setSectionResizeMode(kReply, QHeaderView::Stretch);
+    for (const int column : {kOn, kFired})
+        table_->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     table_->verticalHeader()->hide();
     PlaceControl(table_, this, 7, 7, 316, 134);
     auto* add = new QPushButton(QStringLiteral("&Add"), this);
