@@ -120,8 +120,3 @@ std::optional<ChecksumKind> ReadChecksumValue(std::string_view value)
 {
     return ChecksumFromName(value);
 }
-
-std::string DescribePattern(const ByteString& pattern)
-{
-    return FormatByteString(pattern);
-}

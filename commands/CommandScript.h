@@ -58,6 +58,3 @@ std::optional<ReplyWait> ReadWaitValue(std::string_view value);
 std::string FormatAnswerValue(const AnswerRule& rule);
 std::optional<AnswerRule> ReadAnswerValue(std::string_view value);
 std::optional<ChecksumKind> ReadChecksumValue(std::string_view value);
-
-// "OK\r\n" in the form it was given ("4F 4B" for hex), for marks and status lines.
-std::string DescribePattern(const ByteString& pattern);

@@ -97,7 +97,7 @@ bool AnswerEngine::MayFire(RuleState& state, Clock::time_point now)
     }
     if (!state.heldBack) {
         state.heldBack = true;
-        const std::string line = "Answer to \"" + DescribePattern(state.rule.pattern)
+        const std::string line = "Answer to \"" + FormatByteString(state.rule.pattern)
             + "\" held back: more than " + std::to_string(kFiringsPerSecond) + " a second\n";
         display_.AppendStatus(line.c_str());
     }
@@ -127,7 +127,7 @@ void AnswerEngine::SendQueued()
             }
         }
         if (!found) {
-            const std::string line = "Answer to \"" + DescribePattern(rule.pattern)
+            const std::string line = "Answer to \"" + FormatByteString(rule.pattern)
                 + "\": no command \"" + rule.commandName + "\"\n";
             display_.AppendStatus(line.c_str());
         }

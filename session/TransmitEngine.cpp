@@ -210,7 +210,7 @@ bool TransmitEngine::WaitForReply(const Command& command, ReplyWatch& watch)
     if (IsRunOver())
         return false; // the window is going: nobody reads a status line
     const std::string what
-        = "\"" + DescribePattern(wait.pattern) + "\" after command \"" + command.name + "\"";
+        = "\"" + FormatByteString(wait.pattern) + "\" after command \"" + command.name + "\"";
     if (outcome == WaitOutcome::Ended) {
         target_.display.AppendStatus(("Wait for " + what + " ended\n").c_str());
         return false;
