@@ -20,6 +20,7 @@
 #include "dialogs/ViewOptionsDialog.h"
 #include "resources/Ids.h"
 #include "serial/DeviceMap.h"
+#include "session/AnswerEngine.h"
 #include "session/TerminationSignal.h"
 #include "settings/Paths.h"
 #include "settings/ProgramPaths.h"
@@ -78,6 +79,9 @@ MainDialog::MainDialog(MainDialogFiles files, QWidget* parent)
         options_);
     receive_ = std::make_unique<ReceivePath>(
         session_.Port(), *display_, timing_, capture_, counters_, *this, options_);
+    receive_->SetTap(&receiveTap_);
+    transmit_->SetReceiveTap(receiveTap_);
+    answers_ = std::make_unique<AnswerEngine>(receiveTap_, document_.Set(), *transmit_, *display_);
     dataCommands_ = std::make_unique<DataCommands>(DataCommands::Target {*this, controls_,
         *display_, *receive_, capture_, files_.captureFile, options_, document_, session_.Port(),
         timing_, counters_, *this, messages_, folders_, [this] { ClearCounters(); }});
@@ -370,6 +374,8 @@ void MainDialog::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     case Qt::Key_Escape:
+        // Cancel: a send waiting for a reply ends its wait and its run.
+        transmit_->EndWaits();
         event->accept();
         return;
     default:
@@ -379,6 +385,8 @@ void MainDialog::keyPressEvent(QKeyEvent* event)
 
 void MainDialog::OnStopRun()
 {
+    // Stop ends a wait for a reply at once, and the run with it.
+    transmit_->EndWaits();
     const bool paused = controls_.stop->isChecked();
     display_->SetPaused(paused);
     controls_.stop->setText(paused ? QStringLiteral("Run") : QStringLiteral("Stop"));

@@ -12,6 +12,7 @@
 #include "session/ElapsedTime.h"
 #include "session/PortSession.h"
 #include "session/ReceivePath.h"
+#include "session/ReceiveTap.h"
 #include "session/SessionLog.h"
 #include "session/TransmitEngine.h"
 #include "settings/Settings.h"
@@ -26,6 +27,7 @@
 #include <optional>
 #include <string>
 
+class AnswerEngine;
 class CommandPanel;
 class DataCommands;
 class DataDisplay;
@@ -141,8 +143,11 @@ private:
     // "Ravelin [<file name of path>]".
     void SetTitle(const std::string& path);
 
-    // Makes the command panel and wires it to the window (MainDialogCommands.cpp).
+    // Makes the command panel and wires it to the window (MainDialogCommands.cpp), with the
+    // answers.
     void ConnectCommands();
+    // Commands > Answers...: the dialog edits the command set's answers, shown with their counts.
+    void OnAnswers();
 
     // The console view in the data view's place (MainDialogConsole.cpp): what it sends goes to
     // the port; the View menu switches it.
@@ -215,7 +220,12 @@ private:
     std::unique_ptr<CommandPanel> commandPanel_;
     std::unique_ptr<DataDisplay> display_;
     std::unique_ptr<ListBoxSelection> commandSelection_;
+    // The received chunks as the waits for a reply and the answers see them; before the engines
+    // that use it, so it outlives them.
+    ReceiveTap receiveTap_;
     std::unique_ptr<TransmitEngine> transmit_;
+    // Commands > Answers: what the window answers received data with.
+    std::unique_ptr<AnswerEngine> answers_;
     std::unique_ptr<ReceivePath> receive_;
     // What a key does in the window; the window's event filter hands every key to it.
     std::unique_ptr<WindowKeys> keys_;

@@ -65,6 +65,9 @@ const MenuSpec kMenuBar[] = {
             {ID_COMMAND_SEND, "&Send"},
             {ID_COMMAND_SEND_ALL, "Send All"},
             {ID_COMMAND_TERMINATOR, "Terminator"},
+            kSeparator,
+            {ID_COMMAND_ANSWERS, "Ans&wers..."},
+            {ID_COMMAND_ANSWERS_ON, "Answers &On", Mark::Off},
         }},
     {"&Data",
         {

@@ -1,5 +1,7 @@
 #include "commands/Command.h"
 
+#include <algorithm>
+
 namespace {
 
 // How many tokens of a command its list line shows in the hex form.
@@ -42,6 +44,22 @@ void CommandList::Remove(int index)
         commands_.erase(commands_.begin() + index);
 }
 
+std::vector<CommandToken> SentTokens(const Command& command)
+{
+    std::vector<CommandToken> tokens(
+        command.tokens.begin(), command.tokens.begin() + std::max(command.count, 0));
+    if (command.checksum == ChecksumKind::None)
+        return tokens;
+    std::vector<uint8_t> bytes;
+    for (const CommandToken token : tokens) {
+        if (token <= kLargestByteToken)
+            bytes.push_back(static_cast<uint8_t>(token));
+    }
+    for (const uint8_t byte : ComputeChecksum(command.checksum, bytes.data(), bytes.size()))
+        tokens.push_back(byte);
+    return tokens;
+}
+
 bool ComputeListShowsText(const CommandList& commands, bool hexMode)
 {
     if (hexMode)
@@ -60,12 +78,18 @@ std::string CommandLineText(const Command& command, int index, bool listShowsTex
     if (showCommandNumbers)
         line = std::to_string(static_cast<uint32_t>(index) + 1) + ". ";
     line += command.name;
-    if (!command.name.empty() && !showCommandData)
-        return line;
-    std::string data;
-    if (listShowsText)
-        FormatTextData(command.tokens.data(), command.count, data);
-    else
-        FormatHexDataShort(command.tokens.data(), command.count, kListLineHexTokens, data);
-    return line + " (" + data + ")";
+    if (command.name.empty() || showCommandData) {
+        std::string data;
+        if (listShowsText)
+            FormatTextData(command.tokens.data(), command.count, data);
+        else
+            FormatHexDataShort(command.tokens.data(), command.count, kListLineHexTokens, data);
+        line += " (" + data + ")";
+    }
+    // Marks for what a send adds to the data: its checksum, and a wait for a reply.
+    if (command.checksum != ChecksumKind::None)
+        line += " [+" + std::string(ChecksumName(command.checksum)) + "]";
+    if (command.wait)
+        line += " [wait]";
+    return line;
 }

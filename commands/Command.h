@@ -1,10 +1,12 @@
 #pragma once
 
 #include "commands/Codec.h"
+#include "commands/CommandScript.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,11 +30,19 @@ struct Command
     // 0 sends once; 1 to 2147483647 sends that many times; read as signed, a value from
     // 2147483648 on is negative and sends nothing.
     uint32_t repeat = 0;
+    // Appended to the data bytes when sent, before the common terminator.
+    ChecksumKind checksum = ChecksumKind::None;
+    // What a send waits for after the command, when it waits.
+    std::optional<ReplyWait> wait;
 
     // Stores the first kMaxCommandNameLength characters of text as the name.
     void SetName(std::string_view text);
     bool IsTextData() const { return ::IsTextData(tokens.data(), count); }
 };
+
+// The tokens a send of command puts before the common terminator: its data, then the check
+// bytes of its checksum over the data's bytes (block marks and pauses left out).
+std::vector<CommandToken> SentTokens(const Command& command);
 
 // The command document's ordered list of commands, owning them; positions count from 0 and equal
 // the list box lines. Each command is held by a shared pointer: Replace changes it in place, so a
@@ -69,6 +79,7 @@ bool ComputeListShowsText(const CommandList& commands, bool hexMode);
 
 // The text of the list box line of the command at position index: "<index + 1>. " with
 // numbers on, the name, and, when data is shown or the name is empty, " (<data>)" with the
-// text form or the hex form of at most six tokens.
+// text form or the hex form of at most six tokens; then " [+<checksum name>]" for a checksum
+// and " [wait]" for a command that waits for a reply.
 std::string CommandLineText(const Command& command, int index, bool listShowsText,
     bool showCommandNumbers, bool showCommandData);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -63,15 +64,22 @@ bool ReadLinePiece(std::FILE* file, std::string& piece)
     return !piece.empty();
 }
 
-// Removes the line end (LF or CR LF) and everything from the first ";". A carriage return
-// that ends no line is a character like any other.
-std::string_view CutLine(std::string_view piece)
+// Removes the line end (LF or CR LF). A carriage return that ends no line is a character like
+// any other.
+std::string_view WithoutLineEnd(std::string_view piece)
 {
     if (!piece.empty() && piece.back() == '\n') {
         piece.remove_suffix(1);
         if (!piece.empty() && piece.back() == '\r')
             piece.remove_suffix(1);
     }
+    return piece;
+}
+
+// Removes the line end and everything from the first ";".
+std::string_view CutLine(std::string_view piece)
+{
+    piece = WithoutLineEnd(piece);
     return piece.substr(0, piece.find(';'));
 }
 
@@ -144,6 +152,28 @@ bool ReadCommand(std::string_view rest, bool textForm, Command& command)
     }
     command.count = count;
     return count > 0;
+}
+
+// A script line (CommandFileKeys::kScriptLinePrefix, in the first column) of a comment line
+// without its line end: a checksum or a wait for the command above it, or an answer. A line
+// that does not read, or comes before the first command, stays the comment it is for any
+// other reader.
+void ApplyScriptLine(std::string_view line, CommandSet& set, LoadState& state)
+{
+    if (StartsWithKey(line, Keys::kAnswer)) {
+        if (std::optional<AnswerRule> rule = ReadAnswerValue(line.substr(Keys::kAnswer.size())))
+            set.answers.push_back(std::move(*rule));
+        return;
+    }
+    if (!state.current)
+        return;
+    if (StartsWithKey(line, Keys::kChecksum)) {
+        if (const auto kind = ReadChecksumValue(line.substr(Keys::kChecksum.size())))
+            state.current->checksum = *kind;
+    } else if (StartsWithKey(line, Keys::kWait)) {
+        if (std::optional<ReplyWait> wait = ReadWaitValue(line.substr(Keys::kWait.size())))
+            state.current->wait = std::move(*wait);
+    }
 }
 
 // Applies one line cut of its comment and line end. Returns an empty text, or the message of
@@ -237,11 +267,16 @@ bool LoadCommandFile(const std::string& path, bool hexMode, CommandSet& set,
     if (!file)
         return false;
     set.commands.Clear();
+    set.answers.clear();
     set.terminator.count = 0;
 
     bool whole = true;
     std::string piece;
     for (uint32_t lineNumber = 1; ReadLinePiece(file.get(), piece); ++lineNumber) {
+        if (StartsWithKey(piece, Keys::kScriptLinePrefix)) {
+            ApplyScriptLine(WithoutLineEnd(piece), set, state);
+            continue;
+        }
         const std::string error = ApplyLine(CutLine(piece), lineNumber, set, state);
         if (!error.empty()) {
             messages.ShowMessage(error);
@@ -295,6 +330,13 @@ CommandFileText FormatCommandFile(const CommandSet& set, bool textAllowed, Comma
         WriteLine(out, Keys::kTerminator, data);
         out += kLineEnd;
     }
+    // The answers before the commands: a command line that a reader refuses ends its reading,
+    // and the answers are not lost with the commands after it.
+    for (AnswerRule rule : set.answers) {
+        // The name as its command is stored, so that the two still meet when read back.
+        rule.commandName = StorableName(rule.commandName);
+        WriteLine(out, Keys::kAnswer, FormatAnswerValue(rule));
+    }
     for (int i = 0; i < set.commands.Count(); ++i) {
         const Command& command = set.commands.At(i);
         bool textForm = textAllowed && command.IsTextData();
@@ -310,6 +352,10 @@ CommandFileText FormatCommandFile(const CommandSet& set, bool textAllowed, Comma
             StorableName(command.name) + "," + data);
         if (static_cast<int32_t>(command.repeat) > 0)
             WriteNumber(out, Keys::kRepeat, command.repeat);
+        if (command.checksum != ChecksumKind::None)
+            WriteLine(out, Keys::kChecksum, ChecksumName(command.checksum));
+        if (command.wait)
+            WriteLine(out, Keys::kWait, FormatWaitValue(*command.wait));
     }
     return text;
 }
@@ -339,6 +385,7 @@ void ResetCommandFile(CommandSet& set)
     set.charDelay = 0;
     set.blockDelay = 0;
     set.commands.Clear();
+    set.answers.clear();
     set.terminator.count = 0;
     set.logFileName = kDefaultLogFileName;
     set.listShowsText = false;

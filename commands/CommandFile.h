@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // A command file (".tcf") stores one working set: line settings, the two transmit delays, the
 // common terminator and the command list. These functions read and write it for the command
@@ -41,6 +42,8 @@ struct CommandSet
     // Milliseconds slept after each byte sent, and at each block mark and after a sequence.
     uint32_t charDelay = 0;
     uint32_t blockDelay = 0;
+    // What the terminal answers by itself to what it receives.
+    std::vector<AnswerRule> answers;
     // List lines show command data in the text form (see ComputeListShowsText).
     bool listShowsText = false;
     // The name the Save Data File command suggests.

@@ -16,4 +16,10 @@ constexpr std::string_view kTerminator = "CMDTERM=";
 constexpr std::string_view kHexCommand = "CMD=";
 constexpr std::string_view kTextCommand = "CMT=";
 constexpr std::string_view kRepeat = "REPEAT=";
+// Comment lines that a reader knowing them reads, and any other reader skips as comments.
+// Other lines beginning so stay comments.
+constexpr std::string_view kScriptLinePrefix = ";@";
+constexpr std::string_view kChecksum = ";@CHECKSUM=";
+constexpr std::string_view kWait = ";@WAIT=";
+constexpr std::string_view kAnswer = ";@ANSWER=";
 } // namespace CommandFileKeys

@@ -7,17 +7,24 @@
 #include "resources/Ids.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <initializer_list>
+#include <optional>
+#include <utility>
 
 namespace {
 
 // The dialog's data conversions stop at this many tokens.
 constexpr int kDialogTokenLimit = 256;
+// A new wait's time-out.
+constexpr uint32_t kDefaultWaitMs = 1000;
 
 // Names control by id (0: no id) and places it at (x, y, width, height) in dialog units.
 template <class Control>
@@ -69,7 +76,7 @@ EditCommandDialog::EditCommandDialog(int mode, bool hexMode, Command& command, Q
     setObjectName(ObjectName(IDD_EDIT_COMMAND));
     setWindowTitle(mode == kTerminatorMode ? QStringLiteral("Edit Common Terminator")
                                            : QStringLiteral("Edit Command"));
-    SetDialogSize(this, 208, 128);
+    SetDialogSize(this, 208, 172);
 
     Place(new QLabel(QStringLiteral("Name"), this), 0, 13, 7, 40, 8);
     nameEdit_ = Place(new QLineEdit(this), IDC_COMMAND_NAME, 7, 17, 194, 12);
@@ -78,9 +85,23 @@ EditCommandDialog::EditCommandDialog(int mode, bool hexMode, Command& command, Q
     auto* repeatLabel = Place(
         new QLabel(QStringLiteral("Repeat"), this), IDC_COMMAND_REPEAT_LABEL, 13, 68, 40, 8);
     repeatEdit_ = Place(new QLineEdit(this), IDC_COMMAND_REPEAT, 7, 79, 194, 12);
-    auto* ok = Place(new QPushButton(QStringLiteral("OK"), this), IDOK, 47, 107, 50, 14);
+    auto* checksumLabel = Place(new QLabel(QStringLiteral("Checksum"), this), 0, 13, 98, 44, 8);
+    checksumBox_ = Place(new QComboBox(this), IDC_COMMAND_CHECKSUM, 60, 96, 141, 12);
+    for (const ChecksumKind kind : kChecksumKinds)
+        checksumBox_->addItem(ToQString(std::string(ChecksumLabel(kind))));
+    waitBox_
+        = Place(new QCheckBox(QStringLiteral("Wait for"), this), IDC_COMMAND_WAIT, 13, 116, 44, 10);
+    patternEdit_ = Place(new QLineEdit(this), IDC_COMMAND_WAIT_PATTERN, 60, 114, 100, 12);
+    patternHexBox_
+        = Place(new QCheckBox(QStringLiteral("Hex"), this), IDC_COMMAND_WAIT_HEX, 166, 116, 35, 10);
+    auto* timeoutLabel = Place(new QLabel(QStringLiteral("Time-out, ms"), this), 0, 13, 132, 46, 8);
+    timeoutEdit_ = Place(new QLineEdit(this), IDC_COMMAND_WAIT_TIMEOUT, 60, 130, 50, 12);
+    onTimeoutBox_ = Place(new QComboBox(this), IDC_COMMAND_WAIT_ON_TIMEOUT, 115, 130, 86, 12);
+    onTimeoutBox_->addItem(QStringLiteral("then stop the run"));
+    onTimeoutBox_->addItem(QStringLiteral("then go on"));
+    auto* ok = Place(new QPushButton(QStringLiteral("OK"), this), IDOK, 47, 151, 50, 14);
     auto* cancel
-        = Place(new QPushButton(QStringLiteral("Cancel"), this), IDCANCEL, 111, 107, 50, 14);
+        = Place(new QPushButton(QStringLiteral("Cancel"), this), IDCANCEL, 111, 151, 50, 14);
     hexBox_ = Place(new QCheckBox(QStringLiteral("Hex"), this), IDC_COMMAND_HEX, 37, 37, 29, 8);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
@@ -89,17 +110,33 @@ EditCommandDialog::EditCommandDialog(int mode, bool hexMode, Command& command, Q
     KeepOnOneLine(dataEdit_);
     setTabOrder(nameEdit_, dataEdit_);
     setTabOrder(dataEdit_, repeatEdit_);
-    setTabOrder(repeatEdit_, ok);
+    setTabOrder(repeatEdit_, checksumBox_);
+    setTabOrder(checksumBox_, waitBox_);
+    setTabOrder(waitBox_, patternEdit_);
+    setTabOrder(patternEdit_, patternHexBox_);
+    setTabOrder(patternHexBox_, timeoutEdit_);
+    setTabOrder(timeoutEdit_, onTimeoutBox_);
+    setTabOrder(onTimeoutBox_, ok);
     setTabOrder(ok, cancel);
     setTabOrder(cancel, hexBox_);
 
     dataEdit_->setText(FormatData(command.tokens.data(), command.count, hex_));
     nameEdit_->setText(ToQString(command.name));
     repeatEdit_->setText(QString::number(command.repeat));
+    KeepOnOneLine(patternEdit_);
+    checksumBox_->setCurrentIndex(static_cast<int>(command.checksum));
+    const ReplyWait wait = command.wait.value_or(ReplyWait {{}, kDefaultWaitMs});
+    waitBox_->setChecked(command.wait.has_value());
+    patternEdit_->setText(ToQString(FormatByteString(wait.pattern)));
+    patternHexBox_->setChecked(wait.pattern.hex);
+    timeoutEdit_->setText(QString::number(wait.timeoutMs));
+    onTimeoutBox_->setCurrentIndex(wait.onTimeout == TimeoutAction::Stop ? 0 : 1);
     if (mode == kTerminatorMode) {
         nameEdit_->setEnabled(false);
-        repeatEdit_->hide();
-        repeatLabel->hide();
+        for (QWidget* control :
+            std::initializer_list<QWidget*> {repeatEdit_, repeatLabel, checksumLabel, checksumBox_,
+                waitBox_, patternEdit_, patternHexBox_, timeoutLabel, timeoutEdit_, onTimeoutBox_})
+            control->hide();
     }
     hexBox_->setChecked(hex_);
     // Connected after the initial state, so only the user's clicks convert the data.
@@ -126,6 +163,23 @@ void EditCommandDialog::accept()
     if (mode_ == kCommandMode && command_.count == 0) {
         ShowMessage("%s", "Enter command data!");
         return;
+    }
+    if (mode_ == kCommandMode) {
+        command_.checksum = kChecksumKinds[checksumBox_->currentIndex()];
+        command_.wait.reset();
+        if (waitBox_->isChecked()) {
+            std::optional<ByteString> pattern
+                = ParseByteString(ToBytes(patternEdit_->text()), patternHexBox_->isChecked());
+            if (!pattern) {
+                ShowMessage("%s", "Enter the reply to wait for!");
+                return;
+            }
+            unsigned timeout = kDefaultWaitMs;
+            std::sscanf(ToBytes(timeoutEdit_->text()).c_str(), "%u", &timeout);
+            timeout = std::min(timeout, static_cast<unsigned>(kLongestPause));
+            command_.wait = ReplyWait {std::move(*pattern), timeout,
+                onTimeoutBox_->currentIndex() == 0 ? TimeoutAction::Stop : TimeoutAction::GoOn};
+        }
     }
     QDialog::accept();
 }

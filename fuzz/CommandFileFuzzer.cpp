@@ -1,5 +1,6 @@
 // The command-file loader against arbitrary files, and the load-save-load property: what a
-// file loads to, saved and loaded again, is the same working set on the same port settings.
+// file loads to, saved and loaded again, is the same working set (script lines included) on
+// the same port settings.
 #include "commands/CommandFile.h"
 #include "fuzz/ScratchFiles.h"
 
@@ -82,6 +83,9 @@ std::string Describe(const Command& command)
     text += std::to_string(static_cast<int32_t>(command.repeat) > 0 ? command.repeat : 0) + "|";
     for (int i = 0; i < command.count; ++i)
         text += std::to_string(command.tokens[static_cast<size_t>(i)]) + " ";
+    text += "|" + std::string(ChecksumName(command.checksum));
+    if (command.wait)
+        text += "|" + FormatWaitValue(*command.wait);
     return text;
 }
 
@@ -92,6 +96,8 @@ std::vector<std::string> Describe(const CommandSet& set)
         set.listShowsText ? "text" : "hex"};
     for (int i = 0; i < set.commands.Count(); ++i)
         lines.push_back(Describe(set.commands.At(i)));
+    for (const AnswerRule& rule : set.answers)
+        lines.push_back(FormatAnswerValue(rule));
     return lines;
 }
 

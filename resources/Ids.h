@@ -48,6 +48,8 @@ constexpr int ID_COMMAND_DELETE = 32779;
 constexpr int ID_COMMAND_SEND = 32780;
 constexpr int ID_COMMAND_TERMINATOR = 32793;
 constexpr int ID_COMMAND_SEND_ALL = 32794;
+constexpr int ID_COMMAND_ANSWERS = 32902; // the Answers dialog
+constexpr int ID_COMMAND_ANSWERS_ON = 32903; // the answers are given
 // Data
 constexpr int ID_DATA_CLEAR = 32776;
 constexpr int ID_DATA_SAVE = 32781;
@@ -174,6 +176,18 @@ constexpr int IDC_COMMAND_DATA = 1003;
 constexpr int IDC_COMMAND_REPEAT = 1030;
 constexpr int IDC_COMMAND_REPEAT_LABEL = 1505; // "Repeat", hidden for the terminator
 constexpr int IDC_COMMAND_HEX = 1034; // "Hex": the Data edit holds the hex form
+constexpr int IDC_COMMAND_CHECKSUM = 1520; // the check appended to the data
+constexpr int IDC_COMMAND_WAIT = 1521; // "Wait for": the command waits for a reply
+constexpr int IDC_COMMAND_WAIT_PATTERN = 1522;
+constexpr int IDC_COMMAND_WAIT_HEX = 1523; // the pattern is in hex bytes
+constexpr int IDC_COMMAND_WAIT_TIMEOUT = 1524; // milliseconds
+constexpr int IDC_COMMAND_WAIT_ON_TIMEOUT = 1525; // stop the run or go on
+
+// ---- Answers dialog: the rules the terminal answers received data with -------------------
+constexpr int IDD_ANSWERS = 171;
+constexpr int IDC_ANSWERS_TABLE = 1530; // one row per rule
+constexpr int IDC_ANSWERS_ADD = 1531;
+constexpr int IDC_ANSWERS_REMOVE = 1532;
 
 // ---- Progress window of an upload (template 103) -------------------------------------------
 constexpr int IDD_PROGRESS = 103;

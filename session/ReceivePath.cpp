@@ -6,6 +6,7 @@
 #include "session/Capture.h"
 #include "session/DisplaySink.h"
 #include "session/ElapsedTime.h"
+#include "session/ReceiveTap.h"
 #include "session/SessionLog.h"
 #include "settings/TerminalOptions.h"
 
@@ -118,6 +119,9 @@ void ReceivePath::Read(Clock::time_point deadline)
         if (options.measureDelays != MeasureDelays::Off)
             display_.AppendReceived(
                 timing_.Text(options.measureDelays, arrival).c_str(), kTimeStampColor);
+        // After the chunk is shown, so that what a wait or an answer does next comes after it.
+        if (tap_)
+            tap_->Deliver(buffer.data(), count, arrival);
         if (options.sendEcho) {
             port_.Write(buffer.data(), count, nullptr, nullptr, options.txTimeout);
             counters_.tx += count;

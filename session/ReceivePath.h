@@ -14,6 +14,7 @@ class CComPort;
 class CaptureFile;
 class DisplaySink;
 class ElapsedTime;
+class ReceiveTap;
 class SessionLog;
 struct TerminalOptions;
 
@@ -53,6 +54,8 @@ public:
     // How long one visit reads at most; it looks at the clock after every tenth chunk, so it
     // reads at least ten unless the port runs dry first. kVisitBudget by default.
     void SetVisitBudget(std::chrono::microseconds budget) { budget_ = budget; }
+    // Every chunk read also goes to tap (none: nowhere); it must outlive the receive path.
+    void SetTap(ReceiveTap* tap) { tap_ = tap; }
     // The session log that the received bytes go to (Log to File), written at the end of each
     // visit; nullptr for none. It must outlive the receive path.
     void SetLog(SessionLog* log) { log_ = log; }
@@ -97,6 +100,7 @@ private:
     // Bytes read but not yet in the capture file: one write per visit instead of one per chunk,
     // which cost as much as everything else the visit did.
     std::string captured_;
+    ReceiveTap* tap_ = nullptr;
     SessionLog* log_ = nullptr;
     QObject continuations_; // posted continuations die with it
 };

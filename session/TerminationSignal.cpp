@@ -112,6 +112,11 @@ bool IsTerminationRequested()
     return requested.load() != 0;
 }
 
+int TerminationReadFd()
+{
+    return pipeReadFd.load();
+}
+
 bool WaitUnlessTerminated(std::chrono::milliseconds duration)
 {
     return WaitUnlessTerminatedUntil(Clock::now() + duration);

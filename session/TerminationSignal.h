@@ -32,6 +32,10 @@ private:
 // True once a termination signal has come while a TerminationSignal exists.
 bool IsTerminationRequested();
 
+// The read end of the pipe of the TerminationSignal that exists, -1 when none: a wait that runs
+// the event loop watches a copy of it.
+int TerminationReadFd();
+
 // Waits for duration on the calling thread without processing events, as the transmit engine
 // and the upload do. Returns true when the whole time passed, false as soon as a termination
 // signal comes (at once when one came before).

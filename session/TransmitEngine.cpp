@@ -6,6 +6,7 @@
 #include "session/DisplaySink.h"
 #include "session/ElapsedTime.h"
 #include "session/EventPump.h"
+#include "session/ReplyWatch.h"
 #include "session/SessionLog.h"
 #include "session/TerminationSignal.h"
 #include "session/TransferDelay.h"
@@ -136,12 +137,13 @@ void TransmitEngine::SendCommand()
     if (!command)
         return;
     if (command->repeat == 0) {
-        SendTokens(command->tokens.data(), command->count);
+        SendCommandOnce(*command);
         return;
     }
     for (int32_t done = 0; done < static_cast<int32_t>(command->repeat) && !IsRunOver(); ++done) {
         // A failed repetition has reported its error; the run goes on with the next one.
-        SendTokens(command->tokens.data(), command->count);
+        if (!SendCommandOnce(*command))
+            return;
         PumpMessages();
         PumpMessages();
     }
@@ -153,7 +155,8 @@ void TransmitEngine::SendAll()
     for (int i = 0; i < target_.commands.commands.Count() && !IsRunOver(); ++i) {
         const std::shared_ptr<const Command> command = target_.commands.commands.Share(i);
         target_.selection.Select(i);
-        SendTokens(command->tokens.data(), command->count);
+        if (!SendCommandOnce(*command))
+            return;
         PumpMessages();
         const uint32_t blockDelay = target_.commands.blockDelay;
         if (static_cast<int32_t>(blockDelay) > 0) {
@@ -176,15 +179,76 @@ bool TransmitEngine::SendCommandByNumber(int n)
         return false;
     const int32_t repeat = static_cast<int32_t>(command->repeat);
     if (repeat == 0) {
-        SendTokens(command->tokens.data(), command->count);
+        SendCommandOnce(*command);
         return true;
     }
-    // No events are processed here, so nothing can change the command during the run.
+    // No events are processed here, unless the command waits for a reply; the command is held
+    // for the run all the same.
     for (int32_t done = 0; done < repeat && !IsRunOver(); ++done) {
-        SendTokens(command->tokens.data(), command->count);
+        if (!SendCommandOnce(*command))
+            break;
         timer_.Wait(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+uint32_t TransmitEngine::SendCommandData(const Command& command)
+{
+    const std::vector<CommandToken> tokens = SentTokens(command);
+    return SendTokens(tokens.data(), static_cast<int>(tokens.size()));
+}
+
+bool TransmitEngine::SendCommandOnce(const Command& command)
+{
+    if (!command.wait) {
+        SendCommandData(command);
+        return true;
+    }
+    // Watching from before the first byte leaves: a quick reply is read only once the events are
+    // processed, in the wait, but it is not missed.
+    ReplyWatch watch(*tap_, command.wait->pattern.bytes);
+    // No reply comes to what did not go out: the port's error is shown, and the run stops or
+    // goes on as after a time-out.
+    if (SendCommandData(command) != 0)
+        return command.wait->onTimeout == TimeoutAction::GoOn;
+    return WaitForReply(command, watch);
+}
+
+bool TransmitEngine::WaitForReply(const Command& command, ReplyWatch& watch)
+{
+    const ReplyWait& wait = *command.wait;
+    watches_.push_back(&watch);
+    if (runsEnded_)
+        watch.End();
+    const WaitOutcome outcome = watch.Wait(std::chrono::milliseconds(wait.timeoutMs));
+    watches_.erase(std::find(watches_.begin(), watches_.end(), &watch));
+    if (outcome == WaitOutcome::Matched)
+        return true;
+    if (IsRunOver())
+        return false; // the window is going: nobody reads a status line
+    const std::string what
+        = "\"" + FormatByteString(wait.pattern) + "\" after command \"" + command.name + "\"";
+    if (outcome == WaitOutcome::Ended) {
+        target_.display.AppendStatus(("Wait for " + what + " ended\n").c_str());
+        return false;
+    }
+    const bool goOn = wait.onTimeout == TimeoutAction::GoOn;
+    const std::string line = "No " + what + " within " + std::to_string(wait.timeoutMs) + " ms"
+        + (goOn ? ": going on\n" : ": run stopped\n");
+    target_.display.AppendStatus(line.c_str());
+    return goOn;
+}
+
+void TransmitEngine::EndRuns()
+{
+    runsEnded_ = true;
+    EndWaits();
+}
+
+void TransmitEngine::EndWaits()
+{
+    for (ReplyWatch* watch : watches_)
+        watch->End();
 }
 
 void TransmitEngine::SendCommandLine(const std::string& text, int mode)

@@ -1,18 +1,22 @@
 #pragma once
 
 #include "commands/Codec.h"
+#include "session/ReceiveTap.h"
 #include "session/TransferDelay.h"
 
 #include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CComPort;
 class DisplaySink;
 class ElapsedTime;
 class CounterDisplay;
+struct Command;
 class MessageSink;
+class ReplyWatch;
 class SessionLog;
 struct ByteCounters;
 struct CommandSet;
@@ -91,10 +95,11 @@ public:
     // (reported in the data view). A termination signal ends it early, uncounted, with 0.
     uint32_t SendTokens(const CommandToken* tokens, int count);
     // The selected command with its repeat count, events processed between repetitions; the
-    // run ends early when the window is closed meanwhile.
+    // run ends early when the window is closed meanwhile. A command with a wait waits for its
+    // reply after each send, and a time-out that stops ends the run.
     void SendCommand();
-    // Every command once, in list order, each selected while it is sent; ends early when the
-    // window is closed meanwhile.
+    // Every command once, in list order, each selected while it is sent, waiting for the replies
+    // of those that wait; ends early when the window is closed meanwhile or a wait stops it.
     void SendAll();
     // The hot keys: command n (1 to 13, counted from 1) with its repeat count. True when a
     // command was found (also when a negative repeat sent nothing).
@@ -113,10 +118,25 @@ public:
     // outlive the engine.
     void SetLog(SessionLog* log) { log_ = log; }
     // The window has closed (its port too): a run of repetitions or commands ends there rather
-    // than going on unseen.
-    void EndRuns() { runsEnded_ = true; }
+    // than going on unseen, and so does a wait for a reply.
+    void EndRuns();
+    // Where the waits for a reply see the received data; without it a wait sees nothing and
+    // lasts its time-out. tap must outlive the engine.
+    void SetReceiveTap(ReceiveTap& tap) { tap_ = &tap; }
+    // Stop or Cancel: a wait for a reply under way ends at once, and so does its run.
+    void EndWaits();
+    // True while a send waits for a reply.
+    bool IsWaiting() const { return !watches_.empty(); }
+    // A command's data and checksum once, without its repeat count or wait (what an answer
+    // sends). Returns as SendTokens.
+    uint32_t SendCommandData(const Command& command);
 
 private:
+    // One send of a command: its data and checksum, then its wait for a reply when it has one,
+    // events processed meanwhile. False when the run of commands or repetitions must end there
+    // (a wait timed out that stops the run, or was ended).
+    bool SendCommandOnce(const Command& command);
+    bool WaitForReply(const Command& command, ReplyWatch& watch);
     // The window was closed or the program is asked to end: a run sends nothing more.
     bool IsRunOver() const;
     // Writes, echoes and counts one typed byte; returns the port's error, 0 when sent.
@@ -126,5 +146,9 @@ private:
     const TerminalOptions& options_;
     TransferTimer& timer_;
     bool runsEnded_ = false;
+    ReceiveTap ownTap_; // hears nothing: stands for a receive path not given
+    ReceiveTap* tap_ = &ownTap_;
+    // The waits under way, innermost last (an event processed in a wait may start another send).
+    std::vector<ReplyWatch*> watches_;
     SessionLog* log_ = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "resources/Ids.h"
 #include "settings/UniqueFd.h"
 #include "tests/app/MainDialogFixture.h"
+#include "tests/support/FarEndProcess.h"
 #include "tests/support/Pty.h"
 #include "tests/support/WaitLimit.h"
 
@@ -23,81 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
-
-// The far end script (tests/support/far_end.py) as a child process, started with fork and exec.
-// QProcess starts its child in this process's memory until the exec (a vfork-like clone), and
-// under ThreadSanitizer the checker's bookkeeping runs in that child too and is changed under
-// this process, which then reports races that are none.
-class FarEndProcess
-{
-public:
-    FarEndProcess()
-    {
-        int input[2];
-        int output[2];
-        if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0)
-            return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(input[0], 0);
-            ::dup2(output[1], 1);
-            ::execlp("python3", "python3", RAVELIN_FAR_END_SCRIPT, static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(input[0]);
-        ::close(output[1]);
-        input_.Reset(input[1]);
-        output_.Reset(output[0]);
-    }
-    ~FarEndProcess() { Finish(); }
-
-    // The first line it printed (the device to open), without the line feed; empty when none
-    // came within the wait limit.
-    std::string FirstLine()
-    {
-        std::string line;
-        char c = 0;
-        while (Read(&c) && c != '\n')
-            line += c;
-        return c == '\n' ? line : std::string();
-    }
-
-    // Closes its standard input, which ends it; true when it ended within the wait limit.
-    bool Finish()
-    {
-        if (pid_ <= 0)
-            return false;
-        input_.Reset();
-        // Its output ends when it does.
-        char c = 0;
-        bool ended = false;
-        while (!ended && Poll())
-            ended = ::read(output_.Get(), &c, 1) <= 0;
-        if (!ended)
-            ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = 0;
-        return ended;
-    }
-
-private:
-    // Waits until its output is readable or has ended; false after the wait limit.
-    bool Poll()
-    {
-        pollfd entry {output_.Get(), POLLIN, 0};
-        return ::poll(&entry, 1, kWaitLimitMs) == 1;
-    }
-
-    // One byte of its output; false at its end or after the wait limit.
-    bool Read(char* c) { return Poll() && ::read(output_.Get(), c, 1) == 1; }
-
-    pid_t pid_ = 0;
-    UniqueFd input_;
-    UniqueFd output_;
-};
-
-} // namespace
+namespace { } // namespace
 
 class MainDialogConsole : public MainDialogTest
 {
@@ -256,8 +183,8 @@ std::string ScreenText(const ConsoleScreen& screen)
 // through the console view. It evaluates a line and stops a loop on Ctrl+C.
 TEST_F(MainDialogConsole, AReplAtTheFarEndAnswersAndStopsOnCtrlC)
 {
-    FarEndProcess farEnd;
-    const std::string device = farEnd.FirstLine();
+    FarEndProcess farEnd({"python3", RAVELIN_FAR_END_SCRIPT});
+    const std::string device = farEnd.ReadLine();
     ASSERT_EQ(device.rfind("/dev/", 0), 0u) << device;
     WriteFileBytes(files.settingsFile,
         "[Config]\nPORT=COM2\n[Ports]\nCOM2=" + device + "\n[Options]\nConsole=1\n");

@@ -460,3 +460,86 @@ TEST_F(CommandFileTest, ResetGivesAnEmptyNewSet)
 }
 
 } // namespace
+
+namespace {
+
+// A script as written: the answers before the commands, each script line after its command.
+const char kScriptFile[] = "DELAY=0\r\nDELAYB=0\r\n\r\n"
+                           ";@ANSWER=ON,TEXT:RING,CMD:Reset\r\n"
+                           ";@ANSWER=OFF,TEXT:a\\x2Cb,TEXT:\\x2C\\r\r\n"
+                           "CMT=Reset,ATZ\r\n"
+                           ";@WAIT=2000,STOP,TEXT:OK\\r\\n\r\n"
+                           "CMD=Read,01 03 00 00 00 0A\r\n"
+                           "REPEAT=2\r\n"
+                           ";@CHECKSUM=MODBUS\r\n"
+                           ";@WAIT=500,GO,HEX:01 03\r\n";
+
+} // namespace
+
+TEST_F(CommandFileTest, ScriptLinesLoadAndSaveToTheSameLines)
+{
+    ASSERT_TRUE(LoadText(kScriptFile));
+    EXPECT_TRUE(sink.messages.empty());
+    ASSERT_EQ(set.commands.Count(), 2);
+    const Command& reset = set.commands.At(0);
+    ASSERT_TRUE(reset.wait);
+    EXPECT_EQ(reset.wait->pattern, (ByteString {"OK\r\n", false}));
+    EXPECT_EQ(reset.wait->timeoutMs, 2000u);
+    EXPECT_EQ(reset.wait->onTimeout, TimeoutAction::Stop);
+    EXPECT_EQ(reset.checksum, ChecksumKind::None);
+    const Command& read = set.commands.At(1);
+    EXPECT_EQ(Hex(read), "01 03 00 00 00 0A"); // the check is not part of the data
+    EXPECT_EQ(read.checksum, ChecksumKind::Modbus);
+    EXPECT_EQ(read.repeat, 2u);
+    ASSERT_TRUE(read.wait);
+    EXPECT_EQ(read.wait->onTimeout, TimeoutAction::GoOn);
+    ASSERT_EQ(set.answers.size(), 2u);
+    EXPECT_EQ(set.answers[0].commandName, "Reset");
+    EXPECT_TRUE(set.answers[0].enabled);
+    EXPECT_FALSE(set.answers[1].enabled);
+    EXPECT_EQ(set.answers[1].pattern.bytes, "a,b");
+    EXPECT_EQ(set.answers[1].reply.bytes, ",\r");
+
+    const std::string copy = dir.File("copy.tcf");
+    port.open = false;
+    ASSERT_TRUE(SaveCommandFile(copy, true, set, port));
+    EXPECT_EQ(ReadFileBytes(copy), kScriptFile);
+}
+
+// Only a script line in the first column is read as one; a user's comment, a line that does not
+// read and a script line of an unknown kind stay comments, as a reader that knows none of them
+// takes them all.
+TEST_F(CommandFileTest, OnlyWellFormedScriptLinesCount)
+{
+    const struct
+    {
+        const char* what;
+        std::string lines; // after "CMD=a,41\r\n"
+    } cases[] = {
+        {"user's comment", "; wait for OK within 2 s\r\n"},
+        {"after a blank", " ;@WAIT=100,STOP,TEXT:OK\r\n"},
+        {"in a command's comment", "CMD=b,42 ;@WAIT=100,STOP,TEXT:OK\r\n"},
+        {"no pattern", ";@WAIT=100,STOP,TEXT:\r\n"},
+        {"bad choice", ";@WAIT=100,MAYBE,TEXT:OK\r\n"},
+        {"bad time-out", ";@WAIT=-5,STOP,TEXT:OK\r\n"},
+        {"bad escape", ";@WAIT=100,STOP,TEXT:\\q\r\n"},
+        {"unknown checksum", ";@CHECKSUM=CRC32\r\n"},
+        {"unknown kind", ";@LATER=1\r\n"},
+        {"answer without action", ";@ANSWER=ON,TEXT:x,CMD:\r\n"},
+        {"answer naming what no command is named", ";@ANSWER=ON,TEXT:x,CMD:a,b\r\n"},
+    };
+    for (const auto& c : cases) {
+        set = CommandSet();
+        ASSERT_TRUE(LoadText("CMD=a,41\r\n" + c.lines + "CMD=z,5A\r\n")) << c.what;
+        EXPECT_TRUE(sink.messages.empty()) << c.what;
+        for (int i = 0; i < set.commands.Count(); ++i) {
+            EXPECT_FALSE(set.commands.At(i).wait) << c.what;
+            EXPECT_EQ(set.commands.At(i).checksum, ChecksumKind::None) << c.what;
+        }
+        EXPECT_TRUE(set.answers.empty()) << c.what;
+        EXPECT_EQ(set.commands.At(set.commands.Count() - 1).name, "z") << c.what;
+    }
+    // Before the first command a wait has no command to belong to.
+    ASSERT_TRUE(LoadText(";@WAIT=100,STOP,TEXT:OK\r\nCMD=a,41\r\n"));
+    EXPECT_FALSE(set.commands.At(0).wait);
+}

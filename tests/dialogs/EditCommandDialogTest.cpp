@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -72,7 +73,7 @@ TEST(EditCommandDialog, TemplateControlsPositionsAndTabOrder)
     EditCommandDialog dialog(EditCommandDialog::kCommandMode, true, command);
     EXPECT_EQ(dialog.objectName(), "131");
     EXPECT_EQ(dialog.windowTitle(), "Edit Command");
-    EXPECT_EQ(dialog.size(), QSize(416, 256));
+    EXPECT_EQ(dialog.size(), QSize(416, 344));
     struct Expected
     {
         int id;
@@ -82,8 +83,14 @@ TEST(EditCommandDialog, TemplateControlsPositionsAndTabOrder)
         {IDC_COMMAND_NAME, {14, 34, 388, 24}},
         {IDC_COMMAND_DATA, {14, 96, 388, 24}},
         {IDC_COMMAND_REPEAT, {14, 158, 388, 24}},
-        {IDOK, {94, 214, 100, 28}},
-        {IDCANCEL, {222, 214, 100, 28}},
+        {IDC_COMMAND_CHECKSUM, {120, 192, 282, 24}},
+        {IDC_COMMAND_WAIT, {26, 232, 88, 20}},
+        {IDC_COMMAND_WAIT_PATTERN, {120, 228, 200, 24}},
+        {IDC_COMMAND_WAIT_HEX, {332, 232, 70, 20}},
+        {IDC_COMMAND_WAIT_TIMEOUT, {120, 260, 100, 24}},
+        {IDC_COMMAND_WAIT_ON_TIMEOUT, {230, 260, 172, 24}},
+        {IDOK, {94, 302, 100, 28}},
+        {IDCANCEL, {222, 302, 100, 28}},
         {IDC_COMMAND_HEX, {74, 74, 58, 16}},
     };
     std::vector<QWidget*> chain;
@@ -249,10 +256,46 @@ TEST(EditCommandDialog, TerminatorModeEditsOnlyDataAndAcceptsNone)
     EXPECT_FALSE(Find<QLineEdit>(dialog, IDC_COMMAND_NAME)->isEnabled());
     EXPECT_FALSE(Find<QLineEdit>(dialog, IDC_COMMAND_REPEAT)->isVisible());
     EXPECT_FALSE(Find<QLabel>(dialog, IDC_COMMAND_REPEAT_LABEL)->isVisible());
+    EXPECT_FALSE(Find<QComboBox>(dialog, IDC_COMMAND_CHECKSUM)->isVisible());
+    EXPECT_FALSE(Find<QCheckBox>(dialog, IDC_COMMAND_WAIT)->isVisible());
     EXPECT_EQ(DataText(dialog), "0D 0A");
     Find<QLineEdit>(dialog, IDC_COMMAND_DATA)->clear();
     ClickOk(dialog);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(messages.texts.isEmpty());
     EXPECT_EQ(terminator.count, 0);
+}
+
+// The checksum and the wait are stored on OK; a wait whose pattern does not read keeps the
+// dialog open, and switching the wait off removes it.
+TEST(EditCommandDialog, StoresChecksumAndWait)
+{
+    MessageRecorder messages;
+    Command command = MakeCommand("Read", {0x01, 0x03});
+    EditCommandDialog dialog(EditCommandDialog::kCommandMode, true, command);
+    dialog.show();
+    EXPECT_EQ(Find<QLineEdit>(dialog, IDC_COMMAND_WAIT_TIMEOUT)->text(), "1000");
+    Find<QComboBox>(dialog, IDC_COMMAND_CHECKSUM)->setCurrentIndex(1);
+    Find<QCheckBox>(dialog, IDC_COMMAND_WAIT)->setChecked(true);
+    Find<QLineEdit>(dialog, IDC_COMMAND_WAIT_PATTERN)->setText("OK\\q");
+    Find<QLineEdit>(dialog, IDC_COMMAND_WAIT_TIMEOUT)->setText("2500");
+    Find<QComboBox>(dialog, IDC_COMMAND_WAIT_ON_TIMEOUT)->setCurrentIndex(1);
+    ClickOk(dialog);
+    EXPECT_TRUE(dialog.isVisible());
+    ASSERT_EQ(messages.texts.size(), 1);
+    EXPECT_EQ(messages.texts[0], "Enter the reply to wait for!");
+
+    Find<QLineEdit>(dialog, IDC_COMMAND_WAIT_PATTERN)->setText("OK\\r\\n");
+    ClickOk(dialog);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(command.checksum, ChecksumKind::Modbus);
+    ASSERT_TRUE(command.wait);
+    EXPECT_EQ(*command.wait, (ReplyWait {{"OK\r\n", false}, 2500, TimeoutAction::GoOn}));
+
+    EditCommandDialog again(EditCommandDialog::kCommandMode, true, command);
+    EXPECT_EQ(Find<QLineEdit>(again, IDC_COMMAND_WAIT_PATTERN)->text(), "OK\\r\\n");
+    Find<QCheckBox>(again, IDC_COMMAND_WAIT)->setChecked(false);
+    again.accept();
+    EXPECT_FALSE(command.wait);
+    EXPECT_EQ(command.checksum, ChecksumKind::Modbus);
 }

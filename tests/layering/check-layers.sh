@@ -47,9 +47,9 @@ for base in serial/platform/CommDevice.h serial/platform/CommDevice.cpp; do
 done
 forbid session '"(resources|console|controls|dialogs|app)/' "the window's layers"
 # Of Qt, the session uses the core module's objects, strings, key codes, timers, socket notifiers
-# and event loop only.
+# and event loop (and a nested one for a wait) only.
 qt=$(grep -rnE --include='*.h' --include='*.cpp' '^#include <Q' session \
-    | grep -vE '<(QByteArray|QCoreApplication|QMetaObject|QObject|QSocketNotifier|QString|QTimer|Qt|QtGlobal)>' || true)
+    | grep -vE '<(QByteArray|QCoreApplication|QEventLoop|QMetaObject|QObject|QSocketNotifier|QString|QTimer|Qt|QtGlobal)>' || true)
 if [ -n "$qt" ]; then
     echo "session must not include Qt beyond its core module:"
     echo "$qt"

@@ -3,15 +3,18 @@
 #include "commands/CommandFile.h"
 #include "serial/ComPort.h"
 #include "serial/platform/VirtualDevice.h"
+#include "session/AnswerEngine.h"
 #include "session/ByteCounters.h"
 #include "session/DisplaySink.h"
 #include "session/ElapsedTime.h"
+#include "session/ReceiveTap.h"
 #include "session/TerminationSignal.h"
 #include "settings/TerminalOptions.h"
 #include "tests/support/CommandFileFakes.h"
 #include "tests/support/Pty.h"
 #include "tests/support/WaitLimit.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -99,12 +102,14 @@ public:
 
     void Append(const char* text, COLORREF color) override { appended.emplace_back(text, color); }
     void AppendLineFeed() override { appended.emplace_back("\n", kNoColor); }
-    // Only the port's errors come as status lines here: their codes are kept.
+    // The port's errors are kept as their codes, other status lines as they are.
     void AppendStatus(const char* text) override
     {
         unsigned code = 0;
-        EXPECT_EQ(std::sscanf(text, "Serial port error %u", &code), 1) << text;
-        errors.push_back(code);
+        if (std::sscanf(text, "Serial port error %u", &code) == 1)
+            errors.push_back(code);
+        else
+            statuses.emplace_back(text);
     }
     bool IsPaused() const override { return false; }
     void AppendReceived(const char*, COLORREF) override { }
@@ -130,6 +135,7 @@ public:
     Bytes written;
     std::vector<std::pair<std::string, COLORREF>> appended;
     std::vector<uint32_t> errors; // the codes of the port error reports
+    std::vector<std::string> statuses; // the other status lines
     std::vector<uint32_t> shownTx;
     ByteCounters counters;
     ElapsedTime timing;
@@ -603,6 +609,7 @@ TEST_F(TransmitEngineTest, TerminationSignalEndsEveryWaitAndRunAtOnce)
         {"Send, repeated", {0x41}, 1000000, 0, 0, send},
         {"hot key, repeated", {0x41}, 1000000, 0, 0, hotKey},
         {"Send All", {0x41}, 0, 0, kTenMinutes, [](TransmitEngine& e) { e.SendAll(); }},
+        {"wait for a reply", {0x41}, 0, 0, 0, send},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -612,8 +619,11 @@ TEST_F(TransmitEngineTest, TerminationSignalEndsEveryWaitAndRunAtOnce)
         TransmitEngine sender(fresh.Target(), options);
         fresh.set.charDelay = c.charDelay;
         fresh.set.blockDelay = c.blockDelay;
-        fresh.set.commands.Append(MakeCommand(c.data, c.repeat));
-        fresh.set.commands.Append(MakeCommand(c.data, c.repeat));
+        Command command = MakeCommand(c.data, c.repeat);
+        if (std::string(c.name) == "wait for a reply")
+            command.wait = ReplyWait {{"OK", false}, kTenMinutes, TimeoutAction::GoOn};
+        fresh.set.commands.Append(command);
+        fresh.set.commands.Append(command);
         fresh.selected = 0;
         std::thread killer;
         fresh.onWrite = [&killer](int write) {
@@ -638,6 +648,226 @@ TEST_F(TransmitEngineTest, BreakGoesToThePort)
 {
     engine.SendBreak();
     EXPECT_EQ(host.breaks, 1);
+}
+
+// A script run against a far end played through the receive tap: each reply comes in pieces
+// while the engine waits, as reads deliver them.
+class TransmitWaitTest : public TransmitEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        TransmitEngineTest::SetUp();
+        engine.SetReceiveTap(tap);
+        // Each command (of one byte) gets the next reply, in two pieces.
+        host.onWrite = [this](int) {
+            if (replies.empty())
+                return;
+            const std::string reply = replies.front();
+            replies.erase(replies.begin());
+            QTimer::singleShot(1, [this, reply] { Deliver(reply.substr(0, reply.size() / 2)); });
+            QTimer::singleShot(5, [this, reply] { Deliver(reply.substr(reply.size() / 2)); });
+        };
+    }
+    void Deliver(const std::string& chunk)
+    {
+        tap.Deliver(chunk.data(), chunk.size(), ReceiveTap::Clock::now());
+    }
+    void AddWaiting(uint8_t byte, const char* pattern, uint32_t timeoutMs,
+        TimeoutAction onTimeout = TimeoutAction::Stop)
+    {
+        Command command = MakeCommand({byte});
+        command.name = std::string(1, static_cast<char>(byte));
+        command.wait = ReplyWait {{pattern, false}, timeoutMs, onTimeout};
+        host.set.commands.Append(command);
+    }
+
+    ReceiveTap tap;
+    std::vector<std::string> replies;
+};
+
+TEST_F(TransmitWaitTest, SendAllGoesOnAtEachReplyAndStopsAtATimeOut)
+{
+    const uint32_t kLong = kWaitLimitMs;
+    AddWaiting('a', "OK\r\n", kLong);
+    AddWaiting('b', "+CSQ:", kLong);
+    AddWaiting('c', "OK", 20, TimeoutAction::GoOn); // gets ERROR
+    AddWaiting('d', "OK", 20); // gets nothing: the run stops
+    AddWaiting('e', "OK", kLong);
+    replies = {"\r\nOK\r\n", "+CSQ: 20,99\r\n", "ERROR\r\n"};
+    engine.SendAll();
+    EXPECT_EQ(host.written, (Bytes {'a', 'b', 'c', 'd'}));
+    EXPECT_EQ(host.statuses,
+        (std::vector<std::string> {"No \"OK\" after command \"c\" within 20 ms: going on\n",
+            "No \"OK\" after command \"d\" within 20 ms: run stopped\n"}));
+    EXPECT_FALSE(engine.IsWaiting());
+}
+
+// Bytes that came before the command was sent answer nothing; a repeat waits anew each time.
+TEST_F(TransmitWaitTest, OnlyDataSinceTheSendCountsAndRepeatsWaitEachTime)
+{
+    AddWaiting('r', "OK", kWaitLimitMs);
+    Command command = host.set.commands.At(0);
+    command.repeat = 3;
+    host.set.commands.Replace(0, command);
+    host.selected = 0;
+    const auto before = ReceiveTap::Clock::now() - std::chrono::seconds(1);
+    int sent = 0;
+    host.onWrite = [&](int) {
+        ++sent;
+        // An old "OK" from before the send, then the reply itself.
+        QTimer::singleShot(1, [this, before] { tap.Deliver("OK", 2, before); });
+        QTimer::singleShot(5, [this] { Deliver("O"); });
+        QTimer::singleShot(6, [this] { Deliver("K"); });
+    };
+    engine.SendCommand();
+    EXPECT_EQ(sent, 3);
+    EXPECT_TRUE(host.statuses.empty());
+}
+
+// A command that could not be sent waits for nothing: its run stops or goes on at once.
+TEST_F(TransmitWaitTest, AFailedSendDoesNotWait)
+{
+    AddWaiting('f', "OK", kWaitLimitMs, TimeoutAction::GoOn);
+    AddWaiting('g', "OK", kWaitLimitMs);
+    AddWaiting('h', "OK", kWaitLimitMs);
+    host.writeError = 6;
+    engine.SendAll();
+    EXPECT_EQ(host.writes, 2);
+    EXPECT_EQ(host.errors, (std::vector<uint32_t> {6, 6}));
+    EXPECT_TRUE(host.statuses.empty());
+}
+
+TEST_F(TransmitWaitTest, StopEndsTheWaitAndTheRunAtOnce)
+{
+    AddWaiting('s', "never", kWaitLimitMs);
+    AddWaiting('t', "OK", kWaitLimitMs);
+    QTimer::singleShot(10, [this] {
+        EXPECT_TRUE(engine.IsWaiting());
+        engine.EndWaits();
+    });
+    engine.SendAll();
+    EXPECT_EQ(host.written, Bytes {'s'});
+    EXPECT_EQ(
+        host.statuses, std::vector<std::string> {"Wait for \"never\" after command \"s\" ended\n"});
+}
+
+// The echo shows the bytes that went out, the check among them, and the counter counts it.
+TEST_F(TransmitEngineTest, ChecksumGoesOutBeforeTheTerminatorAndIsEchoed)
+{
+    SetTerminator({0x0D});
+    AddCommand({0x01, 0x03, 0x00, 0x00, 0x00, 0x0A});
+    Command command = host.set.commands.At(0);
+    command.checksum = ChecksumKind::Modbus;
+    host.set.commands.Replace(0, command);
+    host.selected = 0;
+    engine.SendCommand();
+    EXPECT_EQ(host.written, (Bytes {0x01, 0x03, 0x00, 0x00, 0x00, 0x0A, 0xC5, 0xCD, 0x0D}));
+    ASSERT_EQ(host.appended.size(), 2u);
+    EXPECT_EQ(host.appended[1].first, "01 03 00 00 00 0A C5 CD 0D\n");
+    EXPECT_EQ(host.counters.tx, 9u);
+}
+
+// Answers over the same fake far end: chunks come through the tap, answers go out through the
+// engine once the events are processed.
+class AnswerTest : public TransmitWaitTest
+{
+protected:
+    void SetUp() override
+    {
+        TransmitWaitTest::SetUp();
+        replies.clear();
+        SetTerminator({0x0D});
+        host.set.commands.Append(MakeNamed("Pick up", {'A', 'T', 'A'}));
+        answers.SetOn(true);
+    }
+    static Command MakeNamed(const std::string& name, const std::vector<CommandToken>& tokens)
+    {
+        Command command = MakeCommand(tokens);
+        command.name = name;
+        return command;
+    }
+    void AddRule(const char* pattern, const std::string& commandName, const char* bytes = "")
+    {
+        host.set.answers.push_back(
+            AnswerRule {true, {pattern, false}, commandName, {bytes, false}});
+    }
+    std::string Written() const { return {host.written.begin(), host.written.end()}; }
+    // Delivers each chunk and lets the queued answers go out.
+    void Arrive(const std::vector<std::string>& chunks)
+    {
+        for (const std::string& chunk : chunks)
+            Deliver(chunk);
+        QCoreApplication::processEvents();
+    }
+
+    AnswerEngine answers {tap, host.set, engine, host};
+};
+
+TEST_F(AnswerTest, RulesAnswerByNameOrBytesAcrossChunksOncePerChunk)
+{
+    AddRule("RING", "Pick up");
+    AddRule("\x05", "", "ACK\r");
+    AddRule("gone", "Nobody");
+    Arrive({"RI", "NG"});
+    EXPECT_EQ(Written(), "ATA\r");
+    EXPECT_EQ(host.counters.tx, 4u);
+    ASSERT_EQ(host.appended.size(), 2u); // the label and the echo, as for any send
+    EXPECT_EQ(host.appended[1].first, "41 54 41 0D\n");
+
+    host.written.clear();
+    Arrive({"RINGRING\x05RING"}); // one chunk: each rule fires once
+    EXPECT_EQ(Written(), "ATA\rACK\r\r");
+    EXPECT_EQ(answers.FiredCount(0), 2u);
+    EXPECT_EQ(answers.FiredCount(1), 1u);
+
+    Arrive({"gone"});
+    EXPECT_EQ(
+        host.statuses, std::vector<std::string> {"Answer to \"gone\": no command \"Nobody\"\n"});
+
+    // Off, or a rule switched off, answers nothing; a changed rule starts counting anew.
+    host.written.clear();
+    host.set.answers[0].enabled = false;
+    Arrive({"RING"});
+    EXPECT_EQ(answers.FiredCount(0), 2u);
+    answers.SetOn(false);
+    Arrive({"\x05"});
+    EXPECT_TRUE(host.written.empty());
+    host.set.answers[1].pattern.bytes = "\x06";
+    EXPECT_EQ(answers.FiredCount(1), 0u);
+}
+
+// A rule that its own answer would feed (a loop over a far end that echoes) is held back after
+// its limit for the rest of the second, with one status line.
+TEST_F(AnswerTest, FiringsPerSecondAreLimited)
+{
+    AddRule("x", "", "x");
+    std::vector<std::string> chunks(3 * AnswerEngine::kFiringsPerSecond, "x");
+    Arrive(chunks);
+    EXPECT_EQ(answers.FiredCount(0), static_cast<uint64_t>(AnswerEngine::kFiringsPerSecond));
+    EXPECT_EQ(host.statuses,
+        std::vector<std::string> {"Answer to \"x\" held back: more than 10 a second\n"});
+}
+
+// An answer fires while a send waits for its reply and goes out then, after the bytes of the
+// send; the run goes on when its own reply comes.
+TEST_F(AnswerTest, AnswersGoOutWhileASendWaits)
+{
+    host.set.commands.Clear();
+    AddWaiting('a', "OK", kWaitLimitMs);
+    AddWaiting('b', "OK", kWaitLimitMs);
+    AddRule("RING", "", "ATA");
+    // The far end rings and then says OK to a; it says OK to b when b is out.
+    host.onWrite = [this](int write) {
+        if (write == 1) {
+            QTimer::singleShot(0, [this] { Deliver("RING"); });
+            QTimer::singleShot(0, [this] { Deliver("OK"); });
+        } else if (write == 7) {
+            QTimer::singleShot(0, [this] { Deliver("OK"); });
+        }
+    };
+    engine.SendAll();
+    EXPECT_EQ(Written(), "a\rATA\rb\r");
 }
 
 } // namespace
