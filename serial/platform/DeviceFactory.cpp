@@ -1,6 +1,8 @@
 #include "serial/platform/DeviceFactory.h"
 
 #include "serial/platform/ErrorCodes.h"
+#include "serial/platform/NetworkAddress.h"
+#include "serial/platform/NetworkDevice.h"
 #include "serial/platform/TtyDevice.h"
 #include "serial/platform/VirtualDevice.h"
 #include "serial/platform/VirtualDeviceNames.h"
@@ -24,6 +26,8 @@ std::unique_ptr<CommDevice> CommOpen(
 {
     if (IsVirtualPath(path))
         return OpenVirtualDevice(path, error);
+    if (IsNetworkPath(path))
+        return OpenNetworkDevice(path, error);
     if (IsTtyPath(path))
         return OpenTtyDevice(path, roots, error);
     error = ERROR_FILE_NOT_FOUND;
@@ -34,6 +38,8 @@ uint32_t CommProbe(const std::string& path, HolderSearch& holders)
 {
     if (IsVirtualPath(path))
         return ProbeVirtualDevice(path);
+    if (IsNetworkPath(path))
+        return ProbeNetworkDevice(path);
     if (IsTtyPath(path))
         return ProbeTtyDevice(path, holders);
     return ERROR_FILE_NOT_FOUND;

@@ -11,8 +11,10 @@ class HolderSearch;
 
 // Chooses the kind of device a path names and opens it: an absolute path opens a kernel tty (its
 // checks looking at the system under roots), "loopback" the built-in loopback plug,
-// "virtual:<name>" the port end of a registered null-modem. Exclusive; null with the error code
-// in error on failure (ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED when in use, ...).
+// "virtual:<name>" the port end of a registered null-modem, "rfc2217://" and "tcp://" a port on
+// another machine (serial/platform/NetworkDevice.h; the open blocks for up to a few seconds).
+// Exclusive; null with the error code in error on failure (ERROR_FILE_NOT_FOUND,
+// ERROR_ACCESS_DENIED when in use, ...).
 std::unique_ptr<CommDevice> CommOpen(
     const std::string& path, const SystemRoots& roots, uint32_t& error);
 

@@ -13,6 +13,7 @@ constexpr uint32_t ERROR_INVALID_PARAMETER = 87; // a setting the device refuses
 constexpr uint32_t ERROR_OPERATION_ABORTED = 995; // a pending wait was cancelled
 constexpr uint32_t ERROR_IO_PENDING = 997; // a wait goes on after the call returned
 constexpr uint32_t ERROR_DEVICE_NOT_CONNECTED = 1167; // the device has gone away
+constexpr uint32_t ERROR_CONNECTION_REFUSED = 1225; // a network port's server refused to connect
 constexpr uint32_t ERROR_ALREADY_INITIALIZED = 1247; // the port object is already open
 constexpr uint32_t ERROR_PRIVILEGE_NOT_HELD = 1314; // no permission to open the device
 constexpr uint32_t ERROR_TIMEOUT = 1460; // an internal wait ran out of time
