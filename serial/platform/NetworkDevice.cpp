@@ -67,7 +67,7 @@ public:
         }
         uint32_t result = Send(out, deadline);
         if (result != ERROR_SUCCESS)
-            return result;
+            return result == ERROR_DEVICE_NOT_CONNECTED ? ERROR_ACCESS_DENIED : result;
         {
             std::unique_lock<std::mutex> lock(replyMutex_);
             replied_.wait_until(lock, deadline.When(), [&] {
@@ -89,6 +89,8 @@ public:
         const comport::Request rate {comport::kSetBaudRate, {0, 0, 0, 0}, true};
         std::optional<std::vector<uint8_t>> reply;
         result = Exchange(out, rate, deadline, reply);
+        if (result == ERROR_DEVICE_NOT_CONNECTED)
+            return ERROR_ACCESS_DENIED; // closed at once
         if (result != ERROR_SUCCESS)
             return result;
         if (!reply)
