@@ -18,6 +18,12 @@ class HolderSearch;
 std::unique_ptr<CommDevice> CommOpen(
     const std::string& path, const SystemRoots& roots, uint32_t& error);
 
+// Hands a device that was opened beforehand by CommOpen (a network port, connected off the
+// window thread) to the next CommOpen of the same path, which takes it instead of opening the
+// path again. One device waits at a time: a device handed over earlier and not taken is closed,
+// as is the waiting one when device is null.
+void HandOverDevice(const std::string& path, std::unique_ptr<CommDevice> device);
+
 // Opens the device path as CommOpen does and closes it again at once, without touching its line
 // settings; returns the open's error code. Who holds a tty is asked through holders, which looks
 // at the system under its roots and answers the probes of many devices from one look.
