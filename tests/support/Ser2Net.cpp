@@ -67,8 +67,12 @@ Ser2Net::Ser2Net(const std::string& devicePath)
     : rfc2217Port_(FreeTcpPort())
     , rawPort_(FreeTcpPort())
 {
-    // "local": a pty has no carrier to watch.
-    const std::string connector = "serialdev," + devicePath + ",9600n81,local";
+    // "local": a pty has no carrier to watch. ser2net's defaults (small buffers, and a wait of
+    // two characters' time at 9600 baud before it passes data on) hold a stream to a few MB/s;
+    // the options are those of a server set up for fast lines.
+    const std::string connector = "serialdev," + devicePath
+        + ",9600n81,local\n  options:\n    chardelay: false\n    dev-to-net-bufsize: 65536\n"
+          "    net-to-dev-bufsize: 65536";
     WriteFileBytes(dir_.File("ser2net.yaml"),
         "connection: &rfc2217\n"
         "  accepter: telnet(rfc2217),tcp,127.0.0.1,"
