@@ -64,6 +64,14 @@ void FakeComPortServer::NotifyModemState(uint8_t state)
     SendRaw(out);
 }
 
+void FakeComPortServer::NotifyLineState(uint8_t state)
+{
+    std::vector<uint8_t> out;
+    comport::AppendRequest(
+        {uint8_t(comport::kNotifyLineState + comport::kServerOffset), {state}}, out);
+    SendRaw(out);
+}
+
 void FakeComPortServer::SendRaw(const std::vector<uint8_t>& bytes)
 {
     std::lock_guard<std::mutex> lock(mutex_);

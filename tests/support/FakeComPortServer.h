@@ -28,6 +28,8 @@ public:
     std::string Path() const; // "rfc2217://127.0.0.1:PORT"
     // Sends a NOTIFY-MODEMSTATE with the value (RFC 2217 bits) to the client.
     void NotifyModemState(uint8_t state);
+    // Sends a NOTIFY-LINESTATE with the value (RFC 2217 bits: 0x10 break, 0x08 framing, ...).
+    void NotifyLineState(uint8_t state);
     // Sends bytes to the client as they are (Telnet framing included).
     void SendRaw(const std::vector<uint8_t>& bytes);
     // Whether a client is connected and has been answered.
