@@ -26,5 +26,8 @@ void HandOverDevice(const std::string& path, std::unique_ptr<CommDevice> device)
 
 // Opens the device path as CommOpen does and closes it again at once, without touching its line
 // settings; returns the open's error code. Who holds a tty is asked through holders, which looks
-// at the system under its roots and answers the probes of many devices from one look.
+// at the system under its roots and answers the probes of many devices from one look. A network
+// path is connected to (for up to kNetworkConnectTime, serial/platform/NetworkDevice.h): 0
+// reachable, ERROR_FILE_NOT_FOUND host unknown, ERROR_CONNECTION_REFUSED, ERROR_TIMEOUT no
+// answer, ERROR_ACCESS_DENIED in use.
 uint32_t CommProbe(const std::string& path, HolderSearch& holders);
