@@ -185,13 +185,13 @@ TEST(Ser2NetRfc2217, LineSettingsReachTheDevice)
         dcb.fDtrControl = DTR_CONTROL_DISABLE;
         dcb.fRtsControl = RTS_CONTROL_DISABLE;
         ASSERT_EQ(device->SetCommState(dcb), ERROR_SUCCESS);
-        termios tio {};
-        ASSERT_EQ(::tcgetattr(pty.MasterFd(), &tio), 0);
+        termios attributes {};
+        ASSERT_EQ(::tcgetattr(pty.MasterFd(), &attributes), 0);
         if (c.speed != 0)
-            EXPECT_EQ(cfgetospeed(&tio), c.speed);
+            EXPECT_EQ(cfgetospeed(&attributes), c.speed);
         // A pty keeps neither data bits nor parity: that the server confirmed them (the
         // setting succeeded) is what can be seen of them here.
-        EXPECT_EQ((tio.c_cflag & CSTOPB) != 0, c.stopBits == TWOSTOPBITS);
+        EXPECT_EQ((attributes.c_cflag & CSTOPB) != 0, c.stopBits == TWOSTOPBITS);
         DCB back;
         ASSERT_EQ(device->GetCommState(back), ERROR_SUCCESS);
         EXPECT_EQ(back.BaudRate, c.rate);

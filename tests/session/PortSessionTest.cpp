@@ -192,9 +192,9 @@ TEST_F(PortSessionTest, NetworkPortIsLostWithItsServerAndReconnectsAsItWas)
     EXPECT_EQ(Take(), (Reports {"back " + path, "changed"}));
     EXPECT_EQ(session.Port().GetBaudRate(), 57600);
     EXPECT_EQ(session.Port().GetDataBits(), 7);
-    termios tio {};
-    ASSERT_EQ(::tcgetattr(pty.MasterFd(), &tio), 0);
-    EXPECT_EQ(cfgetospeed(&tio), speed_t(B57600));
+    termios attributes {};
+    ASSERT_EQ(::tcgetattr(pty.MasterFd(), &attributes), 0);
+    EXPECT_EQ(cfgetospeed(&attributes), speed_t(B57600));
 }
 
 TEST_F(PortSessionTest, NetworkPortThatRefusesIsReportedAndForgotten)
