@@ -65,8 +65,11 @@ bool IsListening(uint16_t port)
 
 Ser2Net::Ser2Net(const std::string& devicePath)
     : rfc2217Port_(FreeTcpPort())
-    , rawPort_(FreeTcpPort())
 {
+    // A port given back may be handed out again at once.
+    do
+        rawPort_ = FreeTcpPort();
+    while (rawPort_ == rfc2217Port_);
     // "local": a pty has no carrier to watch. ser2net's defaults (small buffers, and a wait of
     // two characters' time at 9600 baud before it passes data on) hold a stream to a few MB/s;
     // the options are those of a server set up for fast lines.
