@@ -113,7 +113,15 @@ protected:
             return ERROR_SUCCESS;
         // One request at a time: a server answers each with the value in effect when it
         // answers, so that requests sent together could be answered with a later one's value.
-        for (const comport::Request& request : comport::SettingsRequests(dcb)) {
+        // What the server has confirmed already is not asked again: a port sets its settings
+        // many times over, one field changed each time, and each question costs a round trip.
+        std::lock_guard<std::mutex> lock(settingsMutex_);
+        const std::vector<comport::Request> requests = comport::SettingsRequests(dcb);
+        applied_.resize(requests.size());
+        for (size_t i = 0; i < requests.size(); ++i) {
+            const comport::Request& request = requests[i];
+            if (applied_[i] == request.value)
+                continue;
             const Deadline deadline(
                 std::chrono::duration_cast<std::chrono::milliseconds>(kReplyTime).count());
             std::optional<std::vector<uint8_t>> reply;
@@ -122,6 +130,7 @@ protected:
                 return result;
             if (request.awaitsReply && reply != request.value)
                 return ERROR_INVALID_PARAMETER;
+            applied_[i] = request.value;
         }
         return ERROR_SUCCESS;
     }
@@ -394,6 +403,10 @@ private:
     std::unique_ptr<Event> wake_;
     Thread driver_;
     std::atomic<bool> stopping_ {false};
+
+    // The values of comport::SettingsRequests that the server took, by their place in the list.
+    std::mutex settingsMutex_;
+    std::vector<std::optional<std::vector<uint8_t>>> applied_;
 
     std::mutex sendMutex_;
     std::vector<uint8_t> outbox_; // bytes not yet taken by the socket, from sent_ on

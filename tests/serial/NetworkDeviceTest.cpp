@@ -1,3 +1,4 @@
+#include "serial/platform/ComPortOption.h"
 #include "serial/platform/DeviceFactory.h"
 #include "serial/platform/ErrorCodes.h"
 #include "serial/platform/Event.h"
@@ -293,6 +294,29 @@ TEST(FakeServer, RefusedRateIsAnInvalidParameterAndTheServersRateStays)
     DCB back;
     ASSERT_EQ(device->GetCommState(back), ERROR_SUCCESS);
     EXPECT_EQ(back.BaudRate, 19200u);
+}
+
+TEST(FakeServer, OnlyChangedSettingsAreAskedAgain)
+{
+    FakeComPortServer server;
+    const auto device = OpenOk(server.Path());
+    ASSERT_TRUE(device);
+    DCB dcb;
+    dcb.BaudRate = 38400;
+    ASSERT_EQ(device->SetCommState(dcb), ERROR_SUCCESS);
+    const size_t rates = server.RequestCount(comport::kSetBaudRate);
+    const size_t controls = server.RequestCount(comport::kSetControl);
+    EXPECT_EQ(server.RequestCount(comport::kSetDataSize), 1u);
+    dcb.fDtrControl = DTR_CONTROL_DISABLE;
+    ASSERT_EQ(device->SetCommState(dcb), ERROR_SUCCESS);
+    ASSERT_EQ(device->SetCommState(dcb), ERROR_SUCCESS);
+    EXPECT_EQ(server.RequestCount(comport::kSetBaudRate), rates);
+    EXPECT_EQ(server.RequestCount(comport::kSetDataSize), 1u);
+    // The DTR request is on its way; the rate request after it shows that it was sent once.
+    dcb.BaudRate = 4800;
+    ASSERT_EQ(device->SetCommState(dcb), ERROR_SUCCESS);
+    EXPECT_EQ(server.RequestCount(comport::kSetBaudRate), rates + 1);
+    EXPECT_EQ(server.RequestCount(comport::kSetControl), controls + 1);
 }
 
 TEST(FakeServer, EndlessSubnegotiationIsDroppedAndDataFlowsAfterIt)

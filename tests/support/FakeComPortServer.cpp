@@ -78,6 +78,12 @@ void FakeComPortServer::SendRaw(const std::vector<uint8_t>& bytes)
     WriteAll(client_, bytes);
 }
 
+size_t FakeComPortServer::RequestCount(uint8_t command)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requests_[command];
+}
+
 bool FakeComPortServer::HasClient()
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -126,7 +132,13 @@ uint32_t FakeComPortServer::Serve()
                     telnet::AppendCommand(answer, event.option, out);
                 continue;
             }
-            if (event.payload.empty() || event.payload[0] > comport::kSetControl)
+            if (event.payload.empty())
+                continue;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                ++requests_[event.payload[0]];
+            }
+            if (event.payload[0] > comport::kSetControl)
                 continue;
             std::vector<uint8_t> value(event.payload.begin() + 1, event.payload.end());
             if (event.payload[0] == comport::kSetBaudRate && value.size() == 4) {

@@ -4,6 +4,7 @@
 #include "serial/platform/Thread.h"
 #include "settings/UniqueFd.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -34,6 +35,8 @@ public:
     void SendRaw(const std::vector<uint8_t>& bytes);
     // Whether a client is connected and has been answered.
     bool HasClient();
+    // How many COM port requests with the command (SET-BAUDRATE, ...) came so far.
+    size_t RequestCount(uint8_t command);
 
 private:
     uint32_t Serve();
@@ -46,5 +49,6 @@ private:
     std::mutex mutex_;
     int client_ = -1; // under mutex_
     uint32_t rate_ = 9600;
+    std::array<size_t, 256> requests_ {}; // under mutex_
     Thread thread_;
 };
