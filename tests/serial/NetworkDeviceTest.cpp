@@ -303,20 +303,16 @@ TEST(FakeServer, OnlyChangedSettingsAreAskedAgain)
     ASSERT_TRUE(device);
     DCB dcb;
     dcb.BaudRate = 38400;
-    ASSERT_EQ(device->SetCommState(dcb), ERROR_SUCCESS);
-    const size_t rates = server.RequestCount(comport::kSetBaudRate);
-    const size_t controls = server.RequestCount(comport::kSetControl);
-    EXPECT_EQ(server.RequestCount(comport::kSetDataSize), 1u);
+    ASSERT_EQ(device->SetCommState(dcb), ERROR_SUCCESS); // all: flow, DTR and RTS controls
     dcb.fDtrControl = DTR_CONTROL_DISABLE;
-    ASSERT_EQ(device->SetCommState(dcb), ERROR_SUCCESS);
-    ASSERT_EQ(device->SetCommState(dcb), ERROR_SUCCESS);
-    EXPECT_EQ(server.RequestCount(comport::kSetBaudRate), rates);
-    EXPECT_EQ(server.RequestCount(comport::kSetDataSize), 1u);
-    // The DTR request is on its way; the rate request after it shows that it was sent once.
+    ASSERT_EQ(device->SetCommState(dcb), ERROR_SUCCESS); // DTR only
+    ASSERT_EQ(device->SetCommState(dcb), ERROR_SUCCESS); // nothing
     dcb.BaudRate = 4800;
-    ASSERT_EQ(device->SetCommState(dcb), ERROR_SUCCESS);
-    EXPECT_EQ(server.RequestCount(comport::kSetBaudRate), rates + 1);
-    EXPECT_EQ(server.RequestCount(comport::kSetControl), controls + 1);
+    ASSERT_EQ(device->SetCommState(dcb), ERROR_SUCCESS); // the rate only
+    // The server answered the last rate request after it had taken every request before it.
+    EXPECT_EQ(server.RequestCount(comport::kSetBaudRate), 3u); // the open's question, two rates
+    EXPECT_EQ(server.RequestCount(comport::kSetDataSize), 1u);
+    EXPECT_EQ(server.RequestCount(comport::kSetControl), 4u);
 }
 
 TEST(FakeServer, EndlessSubnegotiationIsDroppedAndDataFlowsAfterIt)
