@@ -61,6 +61,14 @@ Bytes RandomBytes(size_t count)
     return bytes;
 }
 
+// The device's driver sets a wait's event under the device's lock: taking that lock after the
+// wait keeps the event from being closed before its Set has returned.
+void SettleWait(CommDevice& device)
+{
+    uint32_t mask = 0;
+    device.GetCommMask(mask);
+}
+
 uint32_t WaitForEvents(CommDevice& device, uint32_t mask)
 {
     uint32_t error = 0;
@@ -77,6 +85,7 @@ uint32_t WaitForEvents(CommDevice& device, uint32_t mask)
         }
         result = overlapped.Internal.load();
     }
+    SettleWait(device);
     return result == ERROR_SUCCESS ? events.load() : 0;
 }
 
@@ -274,6 +283,7 @@ TEST(FakeServer, ModemStateNotificationsBecomeLinesAndEvents)
         server.NotifyModemState(step.state);
         if (started == ERROR_IO_PENDING)
             ASSERT_EQ(WaitForEvent(*done, kWaitLimitMs), 0u) << "no event came";
+        SettleWait(*device);
         EXPECT_EQ(events.load(), step.events);
         uint32_t status = 0;
         device->GetCommModemStatus(status);
