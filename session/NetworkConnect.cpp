@@ -2,61 +2,91 @@
 
 #include "serial/platform/DeviceFactory.h"
 #include "serial/platform/ErrorCodes.h"
+#include "serial/platform/Event.h"
 
 #include <QEventLoop>
-#include <QMetaObject>
 
-namespace {
-
-struct Connected
+NetworkConnect::NetworkConnect()
 {
-    uint32_t error = ERROR_GEN_FAILURE;
-    std::unique_ptr<CommDevice> device;
-};
-
-} // namespace
+    uint32_t error = ERROR_SUCCESS;
+    finished_ = Event::Create(error);
+    if (finished_) {
+        notifier_ = std::make_unique<QSocketNotifier>(finished_->Fd(), QSocketNotifier::Read);
+        connect(notifier_.get(), &QSocketNotifier::activated, this, &NetworkConnect::Finish);
+    }
+}
 
 NetworkConnect::~NetworkConnect()
 {
+    Drop();
+}
+
+void NetworkConnect::Drop()
+{
     if (worker_.joinable())
         worker_.join();
+    if (finished_)
+        finished_->Reset();
+    std::lock_guard<std::mutex> lock(mutex_);
+    device_.reset();
 }
 
 void NetworkConnect::Start(const std::string& path, std::function<void(uint32_t)> done)
 {
     // A connect still under way (a reconnect attempt when the user chose a port) is waited for
     // and its result dropped.
-    if (worker_.joinable())
-        worker_.join();
-    const uint64_t generation = ++generation_;
-    worker_ = std::thread([this, generation, path, done = std::move(done)] {
-        auto result = std::make_shared<Connected>();
-        result->device = CommOpen(path, SystemRoots {}, result->error);
-        // This object outlives the worker (its destructor joins it); a result that arrives after
-        // it has gone is dropped with its device.
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, path, done, result] {
-                if (generation != generation_)
-                    return;
-                worker_.join();
-                if (result->device)
-                    HandOverDevice(path, std::move(result->device));
-                done(result->error);
-            },
-            Qt::QueuedConnection);
+    Drop();
+    if (!finished_) {
+        done(ERROR_GEN_FAILURE); // no event to tell of the end: the system is out of handles
+        return;
+    }
+    path_ = path;
+    done_ = std::move(done);
+    worker_ = std::thread([this, path] {
+        uint32_t error = ERROR_GEN_FAILURE;
+        std::unique_ptr<CommDevice> device = CommOpen(path, SystemRoots {}, error);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            error_ = error;
+            device_ = std::move(device);
+        }
+        finished_->Set();
     });
+}
+
+void NetworkConnect::Finish()
+{
+    // A notice of a result that Start dropped finds the event reset.
+    if (!finished_->IsSet() || !worker_.joinable())
+        return;
+    finished_->Reset();
+    worker_.join();
+    uint32_t error = ERROR_GEN_FAILURE;
+    std::unique_ptr<CommDevice> device;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        error = error_;
+        device = std::move(device_);
+    }
+    if (device)
+        HandOverDevice(path_, std::move(device));
+    // done may start the next connect.
+    const std::function<void(uint32_t)> done = std::move(done_);
+    done(error);
 }
 
 uint32_t NetworkConnect::Run(const std::string& path)
 {
     QEventLoop loop;
     uint32_t result = ERROR_GEN_FAILURE;
+    bool ended = false;
     connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
     Start(path, [&](uint32_t error) {
         result = error;
+        ended = true;
         loop.quit();
     });
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!ended)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
     return result;
 }
