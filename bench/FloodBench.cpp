@@ -6,7 +6,11 @@
 // One case per run (a view mode and a stream), so that peak memory belongs to that case:
 //
 //   bench_flood --mode plain|labels-stamps|hex|console --stream text|binary|ansi [--mb N]
+//               [--via rfc2217]
 //   bench_flood --idle SECONDS       (port open, nothing arriving: wake-ups of the window thread)
+//
+// With --via rfc2217 the window reaches the pty through ser2net on loopback (RFC 2217) instead of
+// opening it directly.
 //
 // Prints one line of name=value figures; bench/flood.sh runs every case and makes the table.
 // A new view mode is one more row of kModes.
@@ -17,6 +21,7 @@
 #include "resources/Ids.h"
 #include "settings/TerminalOptions.h"
 #include "tests/support/Pty.h"
+#include "tests/support/Ser2Net.h"
 #include "tests/support/TempDir.h"
 
 #include <QAbstractEventDispatcher>
@@ -43,6 +48,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -580,6 +586,7 @@ int main(int argc, char** argv)
     std::string streamName = "text";
     double megabytes = 20;
     int idleSeconds = 0;
+    std::string via;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--mode")
@@ -590,6 +597,8 @@ int main(int argc, char** argv)
             megabytes = std::atof(argv[i + 1]);
         else if (option == "--idle")
             idleSeconds = std::atoi(argv[i + 1]);
+        else if (option == "--via")
+            via = argv[i + 1];
     }
     const auto mode = std::find_if(std::begin(kModes), std::end(kModes),
         [&](const ViewMode& m) { return modeName == m.name; });
@@ -597,10 +606,12 @@ int main(int argc, char** argv)
         : streamName == "ansi"                       ? Stream::Kind::Ansi
                                                      : Stream::Kind::Text;
     if (mode == std::end(kModes)
-        || (streamName != "text" && streamName != "binary" && streamName != "ansi")) {
+        || (streamName != "text" && streamName != "binary" && streamName != "ansi")
+        || (!via.empty() && via != "rfc2217")) {
         std::fprintf(stderr,
-            "usage: %s --mode plain|labels-stamps|hex|console --stream text|binary|ansi [--mb N]\n"
-            "       %s --idle SECONDS\n",
+            "usage: %s --mode plain|labels-stamps|hex|console --stream text|binary|ansi [--mb N] "
+            "[--via rfc2217]\n"
+            "       %s --idle SECONDS [--via rfc2217]\n",
             argv[0], argv[0]);
         return 2;
     }
@@ -610,8 +621,16 @@ int main(int argc, char** argv)
     if (!pty.IsValid() || dir.Path().empty())
         return 1;
     const MainDialogFiles files {dir.File("ravelin.INI"), dir.File("rxlog.bin"), dir.Path()};
-    std::ofstream(files.settingsFile)
-        << "[Config]\nPORT=COM2\n[Ports]\nCOM2=" << pty.SlavePath() << "\n";
+    std::unique_ptr<Ser2Net> server;
+    if (!via.empty()) {
+        server = std::make_unique<Ser2Net>(pty.SlavePath());
+        if (!server->IsRunning()) {
+            std::fprintf(stderr, "ser2net did not start\n");
+            return 1;
+        }
+    }
+    std::ofstream(files.settingsFile) << "[Config]\nPORT=COM2\n[Ports]\nCOM2="
+                                      << (server ? server->Rfc2217Path() : pty.SlavePath()) << "\n";
     const Stream stream(kind, static_cast<uint64_t>(megabytes * 1048576));
 
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

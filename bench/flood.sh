@@ -4,6 +4,9 @@
 # B ...), so that both see the same machine, and prints a table for each.
 #
 #   bench/flood.sh [-b BUILD_DIR] [-c OTHER_BUILD_DIR] [-m MEGABYTES] [-r RUNS] [-i IDLE_SECONDS]
+#                  [-v rfc2217]
+#
+# With -v rfc2217 the window reaches the pty through ser2net on loopback.
 #
 # Defaults: build/, 20 MB per stream, 1 run, no idle measurement. The figures in bench/README.md
 # come from -m 100 -r 3 -i 10.
@@ -14,14 +17,16 @@ other=
 megabytes=20
 runs=1
 idle=0
-while getopts "b:c:m:r:i:h" option; do
+via=()
+while getopts "b:c:m:r:i:v:h" option; do
     case $option in
     b) build=$OPTARG ;;
     c) other=$OPTARG ;;
     m) megabytes=$OPTARG ;;
     r) runs=$OPTARG ;;
     i) idle=$OPTARG ;;
-    *) sed -n '2,9p' "$0"; exit 2 ;;
+    v) via=(--via "$OPTARG") ;;
+    *) sed -n '2,12p' "$0"; exit 2 ;;
     esac
 done
 
@@ -45,7 +50,7 @@ for mode in "${modes[@]}"; do
         for ((run = 0; run < runs; run++)); do
             for b in "${builds[@]}"; do
                 line=$("$b/bench/bench_flood" --mode "$mode" --stream "$stream" --mb "$megabytes" \
-                    2>/dev/null) || line="mode=$mode stream=$stream failed=1"
+                    "${via[@]}" 2>/dev/null) || line="mode=$mode stream=$stream failed=1"
                 echo "build=$b $line" >>"$results"
                 echo "$b: $line" >&2
             done
@@ -78,6 +83,6 @@ done
 if [ "$idle" -gt 0 ]; then
     echo
     for b in "${builds[@]}"; do
-        echo "$b idle, port open, nothing arriving: $("$b/bench/bench_flood" --idle "$idle" 2>/dev/null)"
+        echo "$b idle, port open, nothing arriving: $("$b/bench/bench_flood" --idle "$idle" "${via[@]}" 2>/dev/null)"
     done
 fi

@@ -6,6 +6,7 @@
 #include "serial/PermissionAdvice.h"
 #include "serial/SystemErrorText.h"
 #include "serial/platform/ErrorCodes.h"
+#include "serial/platform/NetworkAddress.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -70,8 +71,41 @@ void OpenManual(QWidget* parent)
     window->activateWindow();
 }
 
+namespace {
+
+// Advice for a port on another machine; empty where the general advice fits.
+QString NetworkFailureAdvice(uint32_t code)
+{
+    switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+        return QStringLiteral("Check the host name in Options > Devices..., or use the server's "
+                              "address.");
+    case ERROR_CONNECTION_REFUSED:
+        return QStringLiteral("Check the port number, and that the serial server runs and "
+                              "serves that port.");
+    case ERROR_TIMEOUT:
+        return QStringLiteral("Check that the server is switched on and reachable from here "
+                              "(network, firewall).");
+    case ERROR_ACCESS_DENIED:
+        return QStringLiteral("Another client holds the port on the server. Close it there, "
+                              "or choose another port.");
+    case ERROR_DEVICE_NOT_CONNECTED:
+        return QStringLiteral("The connection to the server was lost. Choose Port Select when "
+                              "the server is back.");
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
 QString OpenFailureAdvice(uint32_t code, const std::string& devicePath)
 {
+    if (IsNetworkPath(devicePath)) {
+        const QString advice = NetworkFailureAdvice(code);
+        if (!advice.isEmpty())
+            return advice;
+    }
     switch (code) {
     case ERROR_FILE_NOT_FOUND:
         return QStringLiteral(

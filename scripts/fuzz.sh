@@ -11,7 +11,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${RAVELIN_FUZZ_BUILD_DIR:-$root/build-fuzz}
 seconds=${1:-30}
 shift $(($# > 0 ? 1 : 0))
-targets=(CommandFileFuzzer ConsoleScreenFuzzer HexCodecFuzzer ScriptFuzzer SettingsFuzzer)
+targets=(CommandFileFuzzer ConsoleScreenFuzzer HexCodecFuzzer ScriptFuzzer SettingsFuzzer TelnetCodecFuzzer)
 
 bash "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DRAVELIN_FUZZ=ON \

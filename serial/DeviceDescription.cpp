@@ -1,6 +1,7 @@
 #include "serial/DeviceDescription.h"
 
 #include "serial/platform/DeviceCheck.h"
+#include "serial/platform/NetworkAddress.h"
 #include "serial/platform/VirtualDeviceNames.h"
 
 #include <filesystem>
@@ -90,6 +91,11 @@ DeviceDescription DescribeDevice(const std::string& device, const SystemRoots& r
     }
     if (device.rfind(kVirtualDevicePrefix, 0) == 0) {
         description.text = "virtual null-modem";
+        return description;
+    }
+    if (IsNetworkPath(device)) {
+        if (const std::optional<NetworkAddress> address = ParseNetworkAddress(device))
+            description.text = DescribeNetworkAddress(*address);
         return description;
     }
     const std::string real = Canonical(device);

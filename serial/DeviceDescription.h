@@ -8,9 +8,10 @@
 // from sysfs. Reads the file system only; opens no device.
 struct DeviceDescription
 {
-    std::string path; // as mapped: a path, "loopback" or "virtual:<name>"
+    std::string path; // as mapped: a path, "loopback", "virtual:<name>" or a network address
     std::string byId; // the /dev/serial/by-id link to the same device, empty when none
-    // "ftdi_sio, FTDI FT232R USB UART, serial A1B2C3", "pseudo-terminal", "loopback plug";
+    // "ftdi_sio, FTDI FT232R USB UART, serial A1B2C3", "pseudo-terminal", "loopback plug",
+    // "RFC 2217 at rack1:2001";
     // empty when nothing is known (the device is missing, or sysfs says nothing of it).
     std::string text;
 };

@@ -2,6 +2,7 @@
 
 #include "serial/DeviceWatcher.h"
 #include "serial/platform/DeviceCheck.h"
+#include "serial/platform/NetworkAddress.h"
 
 #include <sys/stat.h>
 
@@ -157,7 +158,7 @@ std::string DeviceMap::DevicePath(const std::string& portName) const
 
     if (IsLoopback(value))
         return kLoopbackDevice;
-    if (StartsWith(value, kVirtualDevicePrefix))
+    if (StartsWith(value, kVirtualDevicePrefix) || IsNetworkPath(value))
         return value;
     if (StartsWith(value, "/") && !IsConsole(value))
         return value;

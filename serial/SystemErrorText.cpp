@@ -20,6 +20,7 @@ constexpr ErrorText kTexts[] = {
     {ERROR_OPERATION_ABORTED, "The operation was cancelled.\n"},
     {ERROR_IO_PENDING, "The operation is still in progress.\n"},
     {ERROR_DEVICE_NOT_CONNECTED, "The device is not connected.\n"},
+    {ERROR_CONNECTION_REFUSED, "The remote computer refused the network connection.\n"},
     {ERROR_ALREADY_INITIALIZED, "The port is already open.\n"},
     {ERROR_PRIVILEGE_NOT_HELD, "You have no permission to open this port.\n"},
     {ERROR_TIMEOUT, "This operation returned because the timeout period expired.\n"},

@@ -5,7 +5,11 @@
 #include "serial/DeviceWatcher.h"
 #include "serial/OpenFailureReason.h"
 #include "serial/platform/DeviceCheck.h"
+#include "serial/platform/DeviceFactory.h"
+#include "serial/platform/ErrorCodes.h"
+#include "serial/platform/NetworkAddress.h"
 
+#include <QPointer>
 #include <QSocketNotifier>
 
 #include <utility>
@@ -192,11 +196,20 @@ uint32_t PortSession::OpenNamed()
     return error;
 }
 
-uint32_t PortSession::OpenDevice(const std::string& name)
+uint32_t PortSession::OpenDevice(const std::string& name, bool connected)
 {
     // What the path stands for is noted before the open: right after it, the path may name
     // another device already (a far end that closed at once frees its pty number).
     const std::string device = port_.GetDeviceName(name);
+    const bool network = IsNetworkPath(device);
+    if (network && !connected) {
+        const QPointer<PortSession> self(this);
+        const uint32_t error = networkConnect_.Run(device);
+        if (!self)
+            return ERROR_OPERATION_ABORTED; // the window closed while it connected
+        if (error != ERROR_SUCCESS)
+            return error;
+    }
     const std::string byId = DescribeDevice(device, CurrentSystemRoots()).byId;
     const uint64_t link = LinkIdentity(device);
     const uint32_t error = port_.OpenWithWindow(name, &target_, 0, 0, kQueueBytes, kQueueBytes);
@@ -212,7 +225,7 @@ uint32_t PortSession::OpenDevice(const std::string& name)
     const std::optional<DeviceCheck> opened = port_.OpenedDevice();
     openedPseudoTerminal_ = opened && opened->kind == DeviceKind::PseudoTerminal;
     openedLink_ = link;
-    if (deviceWatcher_)
+    if (deviceWatcher_ && !network)
         deviceWatcher_->WatchFolder(FolderOf(openedDevice_));
     return 0;
 }
@@ -247,6 +260,8 @@ bool PortSession::CloseIfGone(bool lookAtNode)
 {
     if (!port_.IsOpen())
         return false;
+    // A network port has no node to look at (and a probe would connect).
+    lookAtNode = lookAtNode && !IsNetworkPath(openedDevice_);
     if (!port_.IsDeviceGone()
         && !(lookAtNode && port_.Probe(openedDevice_) == ProbeResult::Missing))
         return false;
@@ -273,6 +288,14 @@ void PortSession::TryReconnect()
         return;
     // A USB adapter is known by its stable name: the same node path may be another adapter.
     const std::string device = lost_->byId.empty() ? lost_->device : lost_->byId;
+    if (IsNetworkPath(device)) {
+        // Nothing tells when a server is back: it is connected to again and again.
+        if (!networkConnect_.IsBusy()) {
+            networkConnect_.Start(
+                device, [this, device](uint32_t error) { NetworkReconnected(device, error); });
+        }
+        return;
+    }
     // The number of a closed pseudo-terminal is soon another program's: only a link made anew
     // at the mapped path, after the pty it points at, brings a pseudo-terminal back. A link
     // older than its pty is one whose far end went before it was opened.
@@ -283,13 +306,30 @@ void PortSession::TryReconnect()
         lost_->failureShown = false; // still away, or gone again
         return;
     }
-    const uint32_t error = OpenDevice(device);
+    Reopen(device, false);
+}
+
+void PortSession::NetworkReconnected(const std::string& device, uint32_t error)
+{
+    if (!lost_ || !reconnect_ || port_.IsOpen() || lost_->device != device) {
+        HandOverDevice(device, nullptr); // not wanted any more
+        return;
+    }
+    // A server that is still away refuses, is unknown or does not answer; one that is back but
+    // serves another client says so.
+    if (error == ERROR_SUCCESS)
+        Reopen(device, true);
+    else if (error == ERROR_ACCESS_DENIED)
+        ReportNotReopened(device, error);
+    else
+        lost_->failureShown = false;
+}
+
+void PortSession::Reopen(const std::string& device, bool connected)
+{
+    const uint32_t error = OpenDevice(device, connected);
     if (error != 0) {
-        if (!lost_->failureShown) {
-            lost_->failureShown = true;
-            emit DeviceNotReopened(
-                lost_->device, OpenFailureReason(device, error, CurrentSystemRoots()));
-        }
+        ReportNotReopened(device, error);
         return;
     }
     port_.RestoreState(lost_->state);
@@ -300,6 +340,14 @@ void PortSession::TryReconnect()
     ReadLineStates();
     CloseIfGone(false);
     emit Changed();
+}
+
+void PortSession::ReportNotReopened(const std::string& device, uint32_t error)
+{
+    if (lost_->failureShown)
+        return;
+    lost_->failureShown = true;
+    emit DeviceNotReopened(lost_->device, OpenFailureReason(device, error, CurrentSystemRoots()));
 }
 
 void PortSession::StopWaiting()
@@ -314,7 +362,7 @@ void PortSession::WatchMappedFolders()
         if (!entry.second.empty() && entry.second[0] == '/')
             deviceWatcher_->WatchFolder(FolderOf(entry.second));
     }
-    if (!openedDevice_.empty())
+    if (!openedDevice_.empty() && !IsNetworkPath(openedDevice_))
         deviceWatcher_->WatchFolder(FolderOf(openedDevice_));
 }
 

@@ -2,6 +2,7 @@
 
 #include "serial/PostTarget.h"
 #include "serial/SerialWnd.h"
+#include "session/NetworkConnect.h"
 
 #include <QObject>
 #include <QTimer>
@@ -28,7 +29,8 @@ struct ModemLines
 
 // The main window's serial port without the window: which port is open on which device, with
 // which handshaking and output lines. It notices when the open port's device goes away and, while
-// reconnecting is on, opens it again, set as it was, when it is back. The window tells it what
+// reconnecting is on, opens it again, set as it was, when it is back (a port on another machine:
+// when it connects again). Network ports connect off the window thread. The window tells it what
 // the user chose and shows what it reports: Changed after each change of the port, its settings
 // or its lines, once per change; the other signals for what the user is told.
 class PortSession : public QObject
@@ -103,8 +105,9 @@ signals:
 private:
     // Opens name_, reporting a failure.
     uint32_t OpenNamed();
-    // Opens a COM name or device path, noting the device it opened.
-    uint32_t OpenDevice(const std::string& name);
+    // Opens a COM name or device path, noting the device it opened. A network port is connected
+    // first, with the window painting meanwhile, unless connected says it has been.
+    uint32_t OpenDevice(const std::string& name, bool connected = false);
     void ExtendEventMask();
     // Sets RTS (unless handshaking drives it) and DTR as lines_ has them, then reads the lines.
     void ApplyLines();
@@ -114,6 +117,12 @@ private:
     bool CloseIfGone(bool lookAtNode);
     // Opens the lost port's device again when it is back, as it was set.
     void TryReconnect();
+    // The lost network port's connect attempt ended with error.
+    void NetworkReconnected(const std::string& device, uint32_t error);
+    // Opens the lost port's device (back, or connected) and restores its state.
+    void Reopen(const std::string& device, bool connected);
+    // Tells once, until the device goes again, that it is back but could not be opened.
+    void ReportNotReopened(const std::string& device, uint32_t error);
     void StopWaiting();
     void WatchMappedFolders();
     void OnDeviceChange();
@@ -148,4 +157,5 @@ private:
     // While a lost port is watched: looks again now and then, for a device that is back but
     // could not be opened yet (in use, permissions not set yet).
     QTimer reconnectTimer_;
+    NetworkConnect networkConnect_;
 };

@@ -14,6 +14,7 @@
 #include "serial/platform/VirtualDeviceNames.h"
 #include "settings/UniqueFd.h"
 #include "tests/app/MainDialogFixture.h"
+#include "tests/support/FakeComPortServer.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/OtherProgram.h"
 #include "tests/support/Pty.h"
@@ -845,6 +846,33 @@ TEST_F(MainDialogPortTest, ReconnectWaitsForTheOptionAndForAFreeDevice)
     EXPECT_NE(settings.find("\nReconnect=1\n"), std::string::npos) << settings;
     const std::string config = settings.substr(0, settings.find("\n[", 1));
     EXPECT_EQ(std::count(config.begin(), config.end(), '='), 9) << settings;
+}
+
+TEST_F(MainDialogPortTest, ModemLinesBreaksAndLineErrorsOfAnRfc2217Server)
+{
+    FakeComPortServer server;
+    MapPort("COM5", server.Path());
+    ASSERT_TRUE(Open().Port().IsOpen());
+    ASSERT_TRUE(server.HasClient());
+    const struct
+    {
+        int id;
+        uint8_t state; // NOTIFY-MODEMSTATE: the line on, with its delta bit
+    } lines[] = {{IDC_CTS, 0x11}, {IDC_DSR, 0x22}, {IDC_CD, 0x88}};
+    for (const auto& line : lines) {
+        server.NotifyModemState(line.state);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Checked(line.id); }, kWaitLimitMs)) << line.id;
+        server.NotifyModemState(line.state & 0x0F);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !Checked(line.id); }, kWaitLimitMs)) << line.id;
+    }
+    server.NotifyLineState(0x10);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return ViewText().find("Break detected\n") != std::string::npos; }, kWaitLimitMs))
+        << ViewText();
+    server.NotifyLineState(0x08);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return ViewText().find("Line-status error!\n") != std::string::npos; }, kWaitLimitMs))
+        << ViewText();
 }
 
 TEST_F(MainDialogPortTest, ModemLinesBreaksAndLineErrorsOfTheNullModem)

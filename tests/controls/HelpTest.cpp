@@ -118,4 +118,20 @@ TEST(OpenFailureAdvice, TellsWhatToDo)
     EXPECT_EQ(OpenFailureAdvice(4711, ""), "The device reported error 4711.");
 }
 
+TEST(OpenFailureAdvice, NetworkPortsGetNetworkAdvice)
+{
+    const std::string path = "rfc2217://rack1:2001";
+    for (const uint32_t code : {ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, ERROR_CONNECTION_REFUSED,
+             ERROR_TIMEOUT, ERROR_DEVICE_NOT_CONNECTED}) {
+        const QString advice = OpenFailureAdvice(code, path);
+        EXPECT_FALSE(advice.contains("/dev") || advice.contains("Plug in")
+            || advice.contains("Close the program"))
+            << code << ": " << advice.toStdString();
+        EXPECT_FALSE(advice.isEmpty());
+    }
+    EXPECT_TRUE(OpenFailureAdvice(ERROR_ACCESS_DENIED, path).contains("Another client"));
+    EXPECT_EQ(OpenFailureAdvice(ERROR_INVALID_PARAMETER, path),
+        "The device does not accept the line settings.");
+}
+
 } // namespace

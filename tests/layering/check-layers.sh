@@ -43,13 +43,13 @@ done
 forbid settings '"(commands|serial)/' "the command or port layer"
 only serial/platform '"(serial/platform/|settings/UniqueFd\.h")' "anything but itself and UniqueFd"
 for base in serial/platform/CommDevice.h serial/platform/CommDevice.cpp; do
-    forbid "$base" '"serial/platform/(Tty|Virtual)Device\.h"' "a backend (DeviceFactory chooses one)"
+    forbid "$base" '"serial/platform/(Tty|Virtual|Network)Device\.h"' "a backend (DeviceFactory chooses one)"
 done
 forbid session '"(resources|console|controls|dialogs|app)/' "the window's layers"
 # Of Qt, the session uses the core module's objects, strings, key codes, timers, socket notifiers
 # and event loop (and a nested one for a wait) only.
 qt=$(grep -rnE --include='*.h' --include='*.cpp' '^#include <Q' session \
-    | grep -vE '<(QByteArray|QCoreApplication|QEventLoop|QMetaObject|QObject|QSocketNotifier|QString|QTimer|Qt|QtGlobal)>' || true)
+    | grep -vE '<(QByteArray|QCoreApplication|QEventLoop|QMetaObject|QObject|QPointer|QSocketNotifier|QString|QTimer|Qt|QtGlobal)>' || true)
 if [ -n "$qt" ]; then
     echo "session must not include Qt beyond its core module:"
     echo "$qt"

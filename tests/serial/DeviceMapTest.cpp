@@ -120,14 +120,16 @@ TEST_F(FakeSystem, PortsEntriesWinOverDiscovery)
     const std::string byPath = roots_.dev + "/serial/by-path/pci-0000:00:14.0-usb-0:1:1.0-port0";
     fs::create_directory(roots_.dev + "/serial/by-path");
     fs::create_symlink("../../ttyUSB0", byPath);
-    map.Load(
-        {{4, byPath}, {1, "/dev/pts/7"}, {20, ById(kProlific)}, {21, "/dev/x"}, {0, "/dev/y"}});
+    map.Load({{4, byPath}, {1, "/dev/pts/7"}, {20, ById(kProlific)}, {21, "/dev/x"}, {0, "/dev/y"},
+        {5, "rfc2217://rack1:2001"}, {6, "tcp://[::1]:4001"}});
     map.Refresh();
 
-    const std::map<unsigned, std::string> expected {
-        {1, "/dev/pts/7"}, {2, Dev("ttyUSB1")}, {4, byPath}, {20, ById(kProlific)}};
+    const std::map<unsigned, std::string> expected {{1, "/dev/pts/7"}, {2, Dev("ttyUSB1")},
+        {4, byPath}, {5, "rfc2217://rack1:2001"}, {6, "tcp://[::1]:4001"}, {20, ById(kProlific)}};
     EXPECT_EQ(map.Entries(), expected);
     EXPECT_EQ(map.DevicePath("COM1"), "/dev/pts/7");
+    EXPECT_EQ(map.DevicePath("COM5"), "rfc2217://rack1:2001");
+    EXPECT_EQ(map.DevicePath("COM6"), "tcp://[::1]:4001");
     EXPECT_EQ(LoopbackPorts(map), std::set<unsigned> {19});
 }
 
@@ -290,6 +292,7 @@ TEST_F(FakeSystem, DescriptionsFromSysfsByIdAndTheBuiltInDevices)
         {Dev("ttyUSB0"), ById(kFtdi), "ftdi_sio, FTDI FT232R USB UART, serial A1B2C3"},
         {Dev("ttyS3"), "", "serial8250"},
         {kLoopbackDevice, "", "loopback plug"},
+        {"rfc2217://rack1:2001", "", "RFC 2217 at rack1:2001"},
         {Dev("ttyUSB9"), "", ""},
     };
     for (const Case& c : cases) {

@@ -431,6 +431,24 @@ TEST_F(PortAccess, OwnLockFileWhileThePortIsOpen)
     EXPECT_FALSE(fs::exists(LockFile()));
 }
 
+TEST(OpenFailureReason, NamesTheNetworkFailure)
+{
+    const struct
+    {
+        const char* device;
+        uint32_t error;
+        const char* reason;
+    } cases[] = {
+        {"rfc2217://rack1:2001", ERROR_FILE_NOT_FOUND, "the host rack1 is not known"},
+        {"rfc2217://rack1:2001", ERROR_CONNECTION_REFUSED, "rack1:2001 refused the connection"},
+        {"tcp://[::1]:2001", ERROR_TIMEOUT, "no answer from [::1]:2001 within 5 s"},
+        {"rfc2217://rack1:2001", ERROR_ACCESS_DENIED, "rack1:2001 is in use by another client"},
+        {"tcp://rack1:2001", ERROR_INVALID_PARAMETER, "The parameter is incorrect"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OpenFailureReason(c.device, c.error, SystemRoots {}), c.reason) << c.device;
+}
+
 TEST(LockFileName, NamesTheRealDeviceBelowDev)
 {
     EXPECT_EQ(LockFileName("/dev/ravelin-missing-ttyUSB0"), "LCK..ravelin-missing-ttyUSB0");

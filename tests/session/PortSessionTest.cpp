@@ -3,15 +3,18 @@
 #include "serial/platform/VirtualDevice.h"
 #include "tests/support/PostRecorder.h"
 #include "tests/support/Pty.h"
+#include "tests/support/Ser2Net.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitLimit.h"
 
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <termios.h>
 #include <utility>
 #include <vector>
 
@@ -154,4 +157,51 @@ TEST_F(PortSessionTest, PtyOpensByPathAndAFailedSelectForgetsTheName)
     EXPECT_FALSE(session.IsOpen());
     EXPECT_EQ(session.Name(), "");
     EXPECT_FALSE(session.IsLost());
+}
+
+// A port on another machine opens without blocking the window's queue, is lost when the server
+// stops, and connects again, set as it was, when the server is back.
+TEST_F(PortSessionTest, NetworkPortIsLostWithItsServerAndReconnectsAsItWas)
+{
+    Pty pty;
+    Ser2Net server(pty.SlavePath());
+    ASSERT_TRUE(server.IsRunning()) << "ser2net did not start (scripts/setup.sh installs it)";
+    const std::string path = server.Rfc2217Path();
+    // The window's timers keep running while the port connects.
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(0);
+    session.Open(path);
+    ticker.stop();
+    session.Start(dir.Path());
+    ASSERT_TRUE(session.IsOpen());
+    EXPECT_GT(ticks, 0);
+    ASSERT_EQ(session.Port().SetLineParameters(57600, 7, EVENPARITY, ONESTOPBIT), 0u);
+    session.SetDtr(true);
+    Take();
+
+    server.Stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.Port().IsDeviceGone(); }, kWaitLimitMs));
+    session.CheckPortGone();
+    EXPECT_EQ(Take(), (Reports {"gone " + path + " open=1 read=", "changed"}));
+    EXPECT_TRUE(session.IsLost());
+
+    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.IsOpen(); }, kWaitLimitMs));
+    EXPECT_EQ(Take(), (Reports {"back " + path, "changed"}));
+    EXPECT_EQ(session.Port().GetBaudRate(), 57600);
+    EXPECT_EQ(session.Port().GetDataBits(), 7);
+    termios attributes {};
+    ASSERT_EQ(::tcgetattr(pty.MasterFd(), &attributes), 0);
+    EXPECT_EQ(cfgetospeed(&attributes), speed_t(B57600));
+}
+
+TEST_F(PortSessionTest, NetworkPortThatRefusesIsReportedAndForgotten)
+{
+    const std::string path = "rfc2217://127.0.0.1:" + std::to_string(FreeTcpPort());
+    session.Open(path);
+    EXPECT_EQ(Take(), (Reports {"failed 1225 " + path, "changed"}));
+    EXPECT_FALSE(session.IsOpen());
+    EXPECT_TRUE(session.Name().empty());
 }
