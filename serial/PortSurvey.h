@@ -16,7 +16,7 @@ struct PortSurvey
 {
     std::string device; // as mapped; empty when the number names no device
     DeviceDescription description;
-    // "free", "in use by minicom (1234)", "locked by /run/lock/LCK..pts_3 (a FIFO, not a regular
+    // "free", "in use by python3 (1234)", "locked by /run/lock/LCK..pts_3 (a FIFO, not a regular
     // file)", "open in Ravelin", "in use, holder unknown", "missing", "not a terminal device",
     // "the system console", "no permission"; for a port on another machine "reachable",
     // "refused", "in use", "no answer", "host unknown", "checking..."; empty when the number

@@ -15,6 +15,8 @@
 #include <mutex>
 #include <optional>
 #include <poll.h>
+#include <set>
+#include <string>
 #include <sys/socket.h>
 #include <vector>
 
@@ -30,20 +32,57 @@ constexpr std::chrono::milliseconds kRawRefusalTime {300};
 
 using Protocol = NetworkAddress::Protocol;
 
+// The network paths this process holds a connection to. A probe leaves them alone: a server
+// with room for one client would turn it away, or, set to, drop the open port for it.
+class HeldPaths
+{
+public:
+    void Add(const std::string& path)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        paths_.insert(path);
+    }
+    void Remove(const std::string& path)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        paths_.erase(paths_.find(path));
+    }
+    bool Holds(const std::string& path)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return paths_.count(path) != 0;
+    }
+
+private:
+    std::mutex mutex_;
+    std::multiset<std::string> paths_;
+};
+
+HeldPaths& TheHeldPaths()
+{
+    static HeldPaths paths;
+    return paths;
+}
+
 class NetworkDevice final : public CommDevice
 {
 public:
-    NetworkDevice(UniqueFd socket, Protocol protocol, std::unique_ptr<Event> wake)
-        : socket_(std::move(socket))
+    NetworkDevice(
+        const std::string& path, UniqueFd socket, Protocol protocol, std::unique_ptr<Event> wake)
+        : path_(path)
+        , socket_(std::move(socket))
         , protocol_(protocol)
         , wake_(std::move(wake))
-    { }
+    {
+        TheHeldPaths().Add(path_);
+    }
 
     ~NetworkDevice() override
     {
         stopping_.store(true);
         wake_->Set();
         driver_.Join();
+        TheHeldPaths().Remove(path_);
     }
 
     uint32_t Start()
@@ -398,6 +437,7 @@ private:
         MarkGone();
     }
 
+    const std::string path_;
     UniqueFd socket_;
     const Protocol protocol_;
     std::unique_ptr<Event> wake_;
@@ -445,8 +485,8 @@ std::unique_ptr<CommDevice> OpenNetworkDevice(const std::string& path, uint32_t&
     std::unique_ptr<Event> wake = Event::Create(error);
     if (!wake)
         return nullptr;
-    auto device
-        = std::make_unique<NetworkDevice>(std::move(socket), address->protocol, std::move(wake));
+    auto device = std::make_unique<NetworkDevice>(
+        path, std::move(socket), address->protocol, std::move(wake));
     error = device->Start();
     if (error == ERROR_SUCCESS)
         error = device->Handshake(deadline);
@@ -457,6 +497,8 @@ std::unique_ptr<CommDevice> OpenNetworkDevice(const std::string& path, uint32_t&
 
 uint32_t ProbeNetworkDevice(const std::string& path)
 {
+    if (TheHeldPaths().Holds(path))
+        return ERROR_ACCESS_DENIED;
     uint32_t error = ERROR_SUCCESS;
     OpenNetworkDevice(path, error);
     return error;

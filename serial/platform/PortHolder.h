@@ -19,7 +19,7 @@ struct PortHolder
     std::string lockFile; // the untrusted entry's path; empty when a process holds the device
     std::string lockFileProblem; // what it is: "a FIFO, not a regular file", ...
 
-    // "in use by minicom (1234)", "in use by process 1234" when the name is unknown, or
+    // "in use by python3 (1234)", "in use by process 1234" when the name is unknown, or
     // "locked by /run/lock/LCK..pts_3 (a FIFO, not a regular file)".
     std::string Text() const;
 };

@@ -336,3 +336,15 @@ TEST(FakeServer, EndlessSubnegotiationIsDroppedAndDataFlowsAfterIt)
     server.SendRaw({telnet::kIac, telnet::kSe, 'o', 'k'});
     EXPECT_EQ(ReadBytes(*device, 2), (Bytes {'o', 'k'}));
 }
+
+TEST(FakeServer, ProbeOfAPortThisProcessHoldsLeavesTheServerAlone)
+{
+    FakeComPortServer server;
+    auto device = OpenOk(server.Path());
+    ASSERT_TRUE(device);
+    HolderSearch holders {SystemRoots {}};
+    EXPECT_EQ(CommProbe(server.Path(), holders), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(server.RequestCount(comport::kSetBaudRate), 1u) << "the probe reached the server";
+    device.reset();
+    EXPECT_EQ(CommProbe(server.Path(), holders), ERROR_SUCCESS) << "once closed, it is probed";
+}
