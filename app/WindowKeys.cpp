@@ -23,6 +23,7 @@ WindowKeys::WindowKeys(QWidget& window, MainWindowControls& controls,
     , transmit_(transmit)
     , commands_(commands)
     , dataFind_(*controls.dataView)
+    , consoleFind_(*controls.console)
 {
     connect(controls_.dataView, &DataView::pasteToPort, this, &WindowKeys::PasteToPort);
     connect(controls_.findBar, &FindBar::visibilityChanged, this,
@@ -77,15 +78,19 @@ bool WindowKeys::HandleKey(QWidget* target, QKeyEvent* event)
 
 bool WindowKeys::HandleFindKey(QWidget* focus, QKeyEvent* event)
 {
-    const bool find = event->key() == Qt::Key_F && event->modifiers() == Qt::ControlModifier
-        && focus != controls_.console;
+    const Qt::KeyboardModifiers findModifiers = focus == controls_.console
+        ? Qt::ControlModifier | Qt::ShiftModifier
+        : Qt::ControlModifier;
+    const bool find = event->key() == Qt::Key_F && event->modifiers() == findModifiers;
     const bool close = event->key() == Qt::Key_Escape && controls_.findBar->isAncestorOf(focus);
     if (!find && !close)
         return false;
     event->accept();
     if (event->type() != QEvent::KeyPress)
         return true;
-    if (find)
+    if (find && controls_.console->isVisible())
+        controls_.findBar->Open(consoleFind_, false);
+    else if (find)
         controls_.findBar->Open(dataFind_, options_.hexMode != 0);
     else
         controls_.findBar->Close();

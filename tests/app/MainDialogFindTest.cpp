@@ -1,5 +1,6 @@
 #include "app/MainDialog.h"
 
+#include "controls/ConsoleView.h"
 #include "controls/DataView.h"
 #include "controls/FindBar.h"
 #include "resources/Ids.h"
@@ -93,4 +94,34 @@ TEST_F(MainDialogFindTest, HexPatternMatchesBytesAcrossTheLinesOfTheHexView)
     Type("0d0a");
     EXPECT_EQ(Bar()->CountText(), "1 of 1");
     EXPECT_EQ(View()->textCursor().selectedText(), QStringLiteral("0D \u20290A"));
+}
+
+TEST_F(MainDialogFindTest, ConsoleSearchScrollsTheScrollbackToTheMatchAndMarksIt)
+{
+    OpenIn(false);
+    Action(ID_VIEW_CONSOLE)->trigger();
+    auto* console = Child<ConsoleView>(IDC_CONSOLE_VIEW);
+    std::string lines = "boot \x1b[1mNeedle\x1b[0m here\r\n";
+    for (int i = 0; i < 200; ++i)
+        lines += "line " + std::to_string(i) + "\r\n";
+    lines += "needle again";
+    console->Feed(lines.data(), lines.size());
+    console->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return console->hasFocus(); }, kWaitLimitMs));
+    // Ctrl+F is the far end's control code in the console; Ctrl+Shift+F finds.
+    QTest::keyClick(console, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(Bar()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Bar()->PatternField()->hasFocus(); }, kWaitLimitMs));
+    Type("needle");
+    // From the top of the view, which follows the screen, the next match is the last line's.
+    EXPECT_EQ(Bar()->CountText(), "2 of 2");
+    EXPECT_EQ(console->ScrollOffset(), 0);
+    EXPECT_EQ(console->SelectedText(), "needle");
+    QTest::keyClick(Bar()->PatternField(), Qt::Key_Return);
+    EXPECT_EQ(Bar()->CountText(), "1 of 2");
+    EXPECT_GT(console->ScrollOffset(), 0) << "the first line is far up the scrollback";
+    EXPECT_EQ(console->SelectedText(), "Needle");
+    QTest::keyClick(Bar()->PatternField(), Qt::Key_Escape);
+    EXPECT_FALSE(Bar()->isVisible());
+    EXPECT_TRUE(console->hasFocus());
 }
