@@ -19,6 +19,10 @@ QString ConsoleFind::SearchText()
     columns_.clear();
     firstLine_ = screen.LinesScrolled() - screen.HistoryLines();
     std::vector<ConsoleCell> cells;
+    const qsizetype size
+        = static_cast<qsizetype>(screen.HistoryLines() + screen.Rows()) * (screen.Cols() + 1);
+    text.reserve(size);
+    columns_.reserve(static_cast<std::size_t>(size));
     for (int line = -screen.HistoryLines(); line < screen.Rows(); ++line) {
         screen.ReadLine(line, cells);
         lineStarts_.push_back(static_cast<int>(text.size()));
@@ -30,12 +34,15 @@ QString ConsoleFind::SearchText()
             const char32_t ch = cells[static_cast<std::size_t>(col)].ch;
             if (ch == ConsoleCell::kWideTail)
                 continue;
-            const qsizetype before = text.size();
-            if (ch == 0)
-                text += QLatin1Char(' ');
-            else
-                text += QString::fromUcs4(&ch, 1);
-            columns_.insert(columns_.end(), static_cast<std::size_t>(text.size() - before), col);
+            // Appended in place: this runs for every cell of the scrollback.
+            if (QChar::requiresSurrogates(ch)) {
+                text += QChar(QChar::highSurrogate(ch));
+                text += QChar(QChar::lowSurrogate(ch));
+                columns_.push_back(col);
+            } else {
+                text += ch == 0 ? QChar(u' ') : QChar(static_cast<char16_t>(ch));
+            }
+            columns_.push_back(col);
         }
         text += QLatin1Char('\n');
         columns_.push_back(end);
