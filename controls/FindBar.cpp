@@ -26,8 +26,14 @@ FindBar::FindBar(QWidget* parent)
     highlightAll_->setObjectName(QStringLiteral("findHighlightAll"));
     count_->setObjectName(QStringLiteral("findCount"));
     pattern_->setPlaceholderText(QStringLiteral("Find"));
-    for (QPushButton* button : {next_, previous_})
+    // The bar shares the data view's width with the window's other controls: the pattern keeps
+    // room for a dozen characters, and the buttons give up their padding first.
+    pattern_->setMinimumWidth(pattern_->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 12);
+    for (QPushButton* button : {next_, previous_}) {
         button->setAutoDefault(false);
+        button->setFixedWidth(
+            button->fontMetrics().horizontalAdvance(button->text().remove(QLatin1Char('&'))) + 20);
+    }
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(pattern_, 1);
