@@ -364,13 +364,17 @@ void ConsoleView::SetHighlights(std::vector<Span> spans)
     viewport()->update();
 }
 
-// Tints the highlighted spans on the rows drawn, over their text, so that colours stay readable.
+// Tints the highlighted spans on the rows drawn, over their text, so that colours stay readable;
+// not the selected one.
 void ConsoleView::DrawHighlights(QPainter& painter, int firstRow, int endRow)
 {
     const std::int64_t firstLine = firstRow - scrollOffset_ + screen_.LinesScrolled();
     auto span = std::lower_bound(highlights_.begin(), highlights_.end(), firstLine,
         [](const Span& s, std::int64_t line) { return s.line < line; });
     for (; span != highlights_.end() && span->line < firstLine + (endRow - firstRow); ++span) {
+        if (Place {span->line, span->firstCol} == selectionStart_
+            && Place {span->line, span->endCol} == selectionEnd_)
+            continue; // the match marked as the selection stands out from the others
         const int row = static_cast<int>(span->line - firstLine) + firstRow;
         painter.fillRect(QRect(span->firstCol * cellWidth_, row * cellHeight_,
                              (span->endCol - span->firstCol) * cellWidth_, cellHeight_),

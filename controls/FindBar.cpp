@@ -14,8 +14,8 @@ FindBar::FindBar(QWidget* parent)
     , pattern_(new QLineEdit(this))
     , next_(new QPushButton(QStringLiteral("&Next"), this))
     , previous_(new QPushButton(QStringLiteral("&Previous"), this))
-    , matchCase_(new QCheckBox(QStringLiteral("Match &case"), this))
-    , highlightAll_(new QCheckBox(QStringLiteral("&Highlight all"), this))
+    , matchCase_(new QCheckBox(QStringLiteral("Match c&ase"), this))
+    , highlightAll_(new QCheckBox(QStringLiteral("Highlight a&ll"), this))
     , count_(new QLabel(this))
 {
     setObjectName(QStringLiteral("findBar"));
