@@ -124,4 +124,9 @@ TEST_F(MainDialogFindTest, ConsoleSearchScrollsTheScrollbackToTheMatchAndMarksIt
     QTest::keyClick(Bar()->PatternField(), Qt::Key_Escape);
     EXPECT_FALSE(Bar()->isVisible());
     EXPECT_TRUE(console->hasFocus());
+    // Switching views closes a bar that searched the view that goes.
+    QTest::keyClick(console, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(Bar()->isVisible());
+    Action(ID_VIEW_CONSOLE)->trigger();
+    EXPECT_FALSE(Bar()->isVisible());
 }
