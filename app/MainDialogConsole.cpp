@@ -6,6 +6,7 @@
 #include "controls/ConsoleView.h"
 #include "controls/DataDisplay.h"
 #include "controls/DataView.h"
+#include "controls/FindBar.h"
 #include "resources/Ids.h"
 #include "settings/TerminalOptions.h"
 
@@ -37,6 +38,7 @@ void MainDialog::ShowConsole(bool on)
     controls_.FindAction(ID_VIEW_BACKSPACE_DEL)
         ->setChecked(options_.consoleBackspace == BackspaceCode::Del);
     display_->SetConsole(on ? controls_.console : nullptr);
+    controls_.findBar->Close(); // it searched the view that goes
     QWidget* shown = on ? static_cast<QWidget*>(controls_.console) : controls_.dataView;
     QWidget* hidden = on ? static_cast<QWidget*>(controls_.dataView) : controls_.console;
     const bool hadFocus = hidden->hasFocus();

@@ -2,6 +2,7 @@
 
 #include "controls/ConsoleView.h"
 #include "controls/DataView.h"
+#include "controls/FindBar.h"
 #include "controls/SingleLineEdit.h"
 #include "dialogs/DialogLayout.h"
 #include "resources/Ids.h"
@@ -314,6 +315,7 @@ void MainWindowControls::CreateControls(QWidget* window)
     lineModeLabel = FindControl<QLabel>(client, IDC_LINE_MODE);
     comLabel = FindControl<QLabel>(client, IDC_COM_LABEL);
     baudLabel = FindControl<QLabel>(client, IDC_BAUD_LABEL);
+    findBar = new FindBar(client);
     frame->lower(); // behind the controls it surrounds; the tab order stays as created
 }
 
@@ -325,8 +327,11 @@ void MainWindowControls::Layout(int width, int height)
     const int w = client->width();
     const int h = client->height();
     frame->setGeometry(kFrameSideMargin, 0, w - 2 * kFrameSideMargin, h - kFrameBottomGap);
-    dataView->setGeometry(kDataViewLeft, kDataViewTop, w - kDataViewLeft - kDataViewRightGap,
-        h - kDataViewTop - kDataViewBottomGap);
+    const int viewWidth = w - kDataViewLeft - kDataViewRightGap;
+    const int barHeight = findBar->isHidden() ? 0 : findBar->sizeHint().height();
+    const int viewHeight = h - kDataViewTop - kDataViewBottomGap - barHeight;
+    dataView->setGeometry(kDataViewLeft, kDataViewTop, viewWidth, viewHeight);
+    findBar->setGeometry(kDataViewLeft, kDataViewTop + viewHeight, viewWidth, barHeight);
     console->setGeometry(dataView->geometry());
     commandList->setGeometry(commandList->x(), commandList->y(), commandList->width(),
         h - kCommandListBottomGap - commandList->y());

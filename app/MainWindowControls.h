@@ -2,6 +2,7 @@
 
 class ConsoleView;
 class DataView;
+class FindBar;
 class QAbstractButton;
 class QAction;
 class QCheckBox;
@@ -39,6 +40,8 @@ public:
     QListWidget* commandList = nullptr;
     DataView* dataView = nullptr;
     ConsoleView* console = nullptr;
+    // Over the bottom of the data view or the console, which give up its height while it shows.
+    FindBar* findBar = nullptr;
     QLineEdit* commandLine = nullptr;
     QLineEdit* counterDisplay = nullptr;
     QGroupBox* frame = nullptr;

@@ -5,6 +5,7 @@
 #include "app/VirtualKeys.h"
 #include "controls/ConsoleView.h"
 #include "controls/DataView.h"
+#include "controls/FindBar.h"
 #include "session/KeyTranslation.h"
 #include "session/TransmitEngine.h"
 #include "settings/TerminalOptions.h"
@@ -21,8 +22,12 @@ WindowKeys::WindowKeys(QWidget& window, MainWindowControls& controls,
     , options_(options)
     , transmit_(transmit)
     , commands_(commands)
+    , dataFind_(*controls.dataView)
+    , consoleFind_(*controls.console)
 {
     connect(controls_.dataView, &DataView::pasteToPort, this, &WindowKeys::PasteToPort);
+    connect(controls_.findBar, &FindBar::visibilityChanged, this,
+        [this] { controls_.Layout(window_.width(), window_.height()); });
 }
 
 bool WindowKeys::Filter(QObject* watched, QEvent* event)
@@ -38,6 +43,10 @@ bool WindowKeys::HandleKey(QWidget* target, QKeyEvent* event)
     QWidget* focus = QApplication::focusWidget();
     if (!focus || target != focus || (event->modifiers() & Qt::AltModifier))
         return false;
+    if (HandleFindKey(focus, event))
+        return true;
+    if (controls_.findBar->isAncestorOf(focus))
+        return false; // the bar's own keys: Enter, Shift+Enter, typing the pattern
     if (focus == controls_.console)
         return false; // a terminal: every key is for the far end
 
@@ -65,6 +74,27 @@ bool WindowKeys::HandleKey(QWidget* target, QKeyEvent* event)
         return true;
     }
     return false;
+}
+
+bool WindowKeys::HandleFindKey(QWidget* focus, QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers findModifiers = focus == controls_.console
+        ? Qt::ControlModifier | Qt::ShiftModifier
+        : Qt::ControlModifier;
+    const bool find = event->key() == Qt::Key_F && event->modifiers() == findModifiers;
+    const bool close = event->key() == Qt::Key_Escape && controls_.findBar->isAncestorOf(focus);
+    if (!find && !close)
+        return false;
+    event->accept();
+    if (event->type() != QEvent::KeyPress)
+        return true;
+    if (find && controls_.console->isVisible())
+        controls_.findBar->Open(consoleFind_, false);
+    else if (find)
+        controls_.findBar->Open(dataFind_, options_.hexMode != 0);
+    else
+        controls_.findBar->Close();
+    return true;
 }
 
 bool WindowKeys::HandleTextKey(QKeyEvent* event)

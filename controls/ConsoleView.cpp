@@ -19,6 +19,8 @@ namespace {
 const QColor kDefaultForeground(0xD0, 0xD0, 0xD0);
 const QColor kDefaultBackground(0x16, 0x16, 0x16);
 const QColor kSelectionBackground(0x3A, 0x5F, 0x9F);
+// The tint over matches of the find bar's search, translucent so that the text stays readable.
+const QColor kHighlightTint(0xFF, 0xD0, 0x00, 0x70);
 
 constexpr int kInitialRows = 24;
 constexpr int kInitialCols = 80;
@@ -342,7 +344,42 @@ void ConsoleView::paintEvent(QPaintEvent* event)
     const int endRow = std::min(area.bottom() / cellHeight_ + 1, screen_.Rows());
     for (int row = firstRow; row < endRow; ++row)
         DrawRow(painter, row);
+    DrawHighlights(painter, firstRow, endRow);
     DrawCursor(painter);
+}
+
+void ConsoleView::SelectSpan(const Span& span)
+{
+    selectionStart_ = {span.line, span.firstCol};
+    selectionEnd_ = {span.line, span.endCol};
+    const int line = static_cast<int>(span.line - screen_.LinesScrolled());
+    if (line + scrollOffset_ < 0 || line + scrollOffset_ >= screen_.Rows())
+        ScrollTo(screen_.Rows() / 2 - line); // the line in the middle of the view
+    viewport()->update();
+}
+
+void ConsoleView::SetHighlights(std::vector<Span> spans)
+{
+    highlights_ = std::move(spans);
+    viewport()->update();
+}
+
+// Tints the highlighted spans on the rows drawn, over their text, so that colours stay readable;
+// not the selected one.
+void ConsoleView::DrawHighlights(QPainter& painter, int firstRow, int endRow)
+{
+    const std::int64_t firstLine = firstRow - scrollOffset_ + screen_.LinesScrolled();
+    auto span = std::lower_bound(highlights_.begin(), highlights_.end(), firstLine,
+        [](const Span& s, std::int64_t line) { return s.line < line; });
+    for (; span != highlights_.end() && span->line < firstLine + (endRow - firstRow); ++span) {
+        if (Place {span->line, span->firstCol} == selectionStart_
+            && Place {span->line, span->endCol} == selectionEnd_)
+            continue; // the match marked as the selection stands out from the others
+        const int row = static_cast<int>(span->line - firstLine) + firstRow;
+        painter.fillRect(QRect(span->firstCol * cellWidth_, row * cellHeight_,
+                             (span->endCol - span->firstCol) * cellWidth_, cellHeight_),
+            kHighlightTint);
+    }
 }
 
 // Draws a view row in runs of cells that look alike: one background fill and one text draw

@@ -53,6 +53,18 @@ public:
     // The clipboard's text, sent as a paste.
     void PasteClipboard();
 
+    // Columns [firstCol, endCol) of a line numbered for good (line + LinesScrolled()).
+    struct Span
+    {
+        std::int64_t line = 0;
+        int firstCol = 0;
+        int endCol = 0;
+    };
+    // Selects span, as the mouse would, and scrolls it into view when it is off screen.
+    void SelectSpan(const Span& span);
+    // Tints spans (in order of lines) wherever they show; an empty list removes the tint.
+    void SetHighlights(std::vector<Span> spans);
+
     QSize sizeHint() const override;
 
 protected:
@@ -91,6 +103,7 @@ private:
     std::pair<int, int> SelectedColumns(std::int64_t line) const;
     void DrawRow(QPainter& painter, int viewRow);
     void DrawCursor(QPainter& painter);
+    void DrawHighlights(QPainter& painter, int firstRow, int endRow);
     QColor Foreground(const ConsoleCell& cell) const;
     QColor Background(const ConsoleCell& cell) const;
 
@@ -107,5 +120,6 @@ private:
     Place selectionStart_;
     Place selectionEnd_;
     bool selecting_ = false;
+    std::vector<Span> highlights_;
     std::vector<ConsoleCell> rowCells_; // kept to avoid an allocation per drawn row
 };
