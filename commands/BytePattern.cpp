@@ -1,5 +1,7 @@
 #include "commands/BytePattern.h"
 
+#include "commands/Codec.h"
+
 #include <cstdio>
 #include <utility>
 
@@ -7,17 +9,6 @@ namespace {
 
 constexpr std::string_view kTextPrefix = "TEXT:";
 constexpr std::string_view kHexPrefix = "HEX:";
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 struct NamedEscape
 {
@@ -41,8 +32,8 @@ std::optional<std::string> ParseEscapedText(std::string_view text)
         if (++i == text.size())
             return std::nullopt;
         if (text[i] == 'x') {
-            const int high = i + 1 < text.size() ? HexDigit(text[i + 1]) : -1;
-            const int low = i + 2 < text.size() ? HexDigit(text[i + 2]) : -1;
+            const int high = i + 1 < text.size() ? HexDigitValue(text[i + 1]) : -1;
+            const int low = i + 2 < text.size() ? HexDigitValue(text[i + 2]) : -1;
             if (high < 0 || low < 0)
                 return std::nullopt;
             bytes += static_cast<char>(high * 16 + low);
@@ -102,7 +93,7 @@ std::optional<std::string> ParseHexByteText(std::string_view text)
         int value = 0;
         size_t digits = 0;
         for (; i < text.size() && text[i] != ' '; ++i, ++digits) {
-            const int digit = HexDigit(text[i]);
+            const int digit = HexDigitValue(text[i]);
             if (digit < 0 || digits == 2)
                 return std::nullopt;
             value = value * 16 + digit;

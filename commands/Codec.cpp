@@ -11,17 +11,6 @@ bool IsWhiteSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-int HexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 size_t SkipWhiteSpace(std::string_view text, size_t pos)
 {
     while (pos < text.size() && IsWhiteSpace(text[pos]))
@@ -101,6 +90,17 @@ void AppendHexTokens(const CommandToken* tokens, int count, std::string& out)
 }
 
 } // namespace
+
+int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
 
 int ParseHexData(std::string_view text, CommandToken* tokens, int limit)
 {

@@ -31,6 +31,9 @@ constexpr CommandToken PauseToken(uint32_t milliseconds)
     return kPauseToken + (milliseconds > kLongestPause ? kLongestPause : milliseconds);
 }
 
+// The value of a hex digit of either case; -1 for any other character.
+int HexDigitValue(char c);
+
 // Hex form to tokens. Only blanks separate tokens; "." is a block mark and needs no blank
 // around it; "P<decimal>" is a pause; anything else is read as a hex number (optional 0x
 // prefix, either case) of which the low 8 bits are kept, so "141" is 0x41. A line feed at the
