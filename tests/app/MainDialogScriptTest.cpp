@@ -3,6 +3,7 @@
 #include "resources/Ids.h"
 #include "tests/app/MainDialogFixture.h"
 #include "tests/support/FarEndProcess.h"
+#include "tests/support/PtyBridge.h"
 #include "tests/support/WaitLimit.h"
 
 #include <QLineEdit>
@@ -12,12 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
-#include <memory>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
@@ -135,17 +132,8 @@ TEST_F(MainDialogScriptTest, RavelinAnswersRavelin)
     namespace fs = std::filesystem;
     const std::string a = dir.File("a");
     const std::string b = dir.File("b");
-    std::string first = "pty,raw,echo=0,link=" + a;
-    std::string second = "pty,raw,echo=0,link=" + b;
-    char program[] = "socat";
-    char* argv[] = {program, first.data(), second.data(), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(::posix_spawnp(&pid, program, nullptr, nullptr, argv, environ), 0)
-        << "socat is missing: scripts/setup.sh installs it";
-    const std::unique_ptr<pid_t, void (*)(pid_t*)> bridge(&pid, [](pid_t* p) {
-        ::kill(*p, SIGKILL);
-        ::waitpid(*p, nullptr, 0);
-    });
+    const PtyBridge bridge(a, b, "raw,echo=0,");
+    ASSERT_TRUE(bridge.IsRunning()) << "socat is missing: scripts/setup.sh installs it";
     ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(a) && fs::exists(b); }, kWaitLimitMs));
 
     const std::string list = dir.File("list.tcf");

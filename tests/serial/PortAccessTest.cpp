@@ -8,13 +8,13 @@
 #include "tests/support/FakeProc.h"
 #include "tests/support/OtherProgram.h"
 #include "tests/support/Pty.h"
+#include "tests/support/PtyBridge.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
@@ -389,17 +389,8 @@ TEST_F(PortAccess, PseudoTerminalsOfABridgeOpen)
     TempDir dir;
     const std::string a = dir.File("a");
     const std::string b = dir.File("b");
-    std::string first = "pty,link=" + a;
-    std::string second = "pty,link=" + b;
-    char program[] = "socat";
-    char* argv[] = {program, first.data(), second.data(), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(::posix_spawnp(&pid, program, nullptr, nullptr, argv, environ), 0)
-        << "socat is missing: scripts/setup.sh installs it";
-    const std::unique_ptr<pid_t, void (*)(pid_t*)> bridge(&pid, [](pid_t* p) {
-        ::kill(*p, SIGKILL);
-        ::waitpid(*p, nullptr, 0);
-    });
+    const PtyBridge bridge(a, b);
+    ASSERT_TRUE(bridge.IsRunning()) << "socat is missing: scripts/setup.sh installs it";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (!(fs::exists(a) && fs::exists(b)) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
