@@ -27,8 +27,8 @@ FindBar::FindBar(QWidget* parent)
     count_->setObjectName(QStringLiteral("findCount"));
     pattern_->setPlaceholderText(QStringLiteral("Find"));
     // The bar shares the data view's width with the window's other controls: the pattern keeps
-    // room for a dozen characters, and the buttons give up their padding first.
-    pattern_->setMinimumWidth(pattern_->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 12);
+    // room for eight characters, and the buttons give up their padding first.
+    pattern_->setMinimumWidth(pattern_->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 8);
     for (QPushButton* button : {next_, previous_}) {
         button->setAutoDefault(false);
         button->setFixedWidth(
@@ -36,6 +36,7 @@ FindBar::FindBar(QWidget* parent)
     }
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(4);
     layout->addWidget(pattern_, 1);
     layout->addWidget(next_);
     layout->addWidget(previous_);
