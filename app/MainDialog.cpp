@@ -325,13 +325,13 @@ void MainDialog::PostComMessage(uint32_t message, uint32_t wParam, intptr_t)
 {
     // The user value (lParam) is always 0 for this window and is not looked at.
     auto* notification = new PortNotification(message, wParam);
-    HandOver(this);
+    HandOver(notification);
     QCoreApplication::postEvent(this, notification);
 }
 
 bool MainDialog::event(QEvent* event)
 {
-    TakeOver(this);
+    TakeOver(event);
     if (event->type() == static_cast<QEvent::Type>(DefaultComMessage())) {
         receive_->HandleNotification(static_cast<PortNotification*>(event)->WParam());
         session_.CheckPortGone();
@@ -342,7 +342,7 @@ bool MainDialog::event(QEvent* event)
 
 bool MainDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    TakeOver(this); // a port notification may come through here first
+    TakeOver(event); // a port notification, for this window or another, may come through here
     if (event->type() == QEvent::MouseButtonRelease) {
         if (watched == controls_.lineModeLabel) {
             OnLineModeClicked();
