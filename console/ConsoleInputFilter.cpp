@@ -32,10 +32,31 @@ bool IsAnsweredRequest(std::string_view request)
     return false;
 }
 
+// Where a character of UTF-8 that the text does not finish begins; text.size() without one.
+std::size_t StartOfUnfinishedUtf8(std::string_view text)
+{
+    const std::size_t earliest = text.size() > 3 ? text.size() - 3 : 0;
+    for (std::size_t at = text.size(); at > earliest; --at) {
+        const auto byte = static_cast<unsigned char>(text[at - 1]);
+        if (byte < 0x80)
+            break;
+        if (byte >= 0xC0) {
+            const std::size_t length = byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+            return text.size() - (at - 1) < length ? at - 1 : text.size();
+        }
+    }
+    return text.size();
+}
+
 } // namespace
 
 void ConsoleInputFilter::Filter(std::string_view bytes, std::string& out)
 {
+    // The library drops a character of UTF-8 that one write begins and the next finishes: a
+    // character cut by the end of the bytes waits for the rest.
+    const std::size_t start = out.size();
+    out += utf8Tail_;
+    utf8Tail_.clear();
     for (std::size_t at = 0; at < bytes.size(); ++at) {
         if (state_ == State::kGround) {
             // Text and controls go out as they are, up to the next ESC, in one piece.
@@ -89,11 +110,16 @@ void ConsoleInputFilter::Filter(std::string_view bytes, std::string& out)
             break;
         }
     }
+    const std::size_t unfinished
+        = start + StartOfUnfinishedUtf8(std::string_view(out).substr(start));
+    utf8Tail_.assign(out, unfinished);
+    out.resize(unfinished);
 }
 
 void ConsoleInputFilter::Reset()
 {
     Drop();
+    utf8Tail_.clear();
 }
 
 std::size_t ConsoleInputFilter::EndOfCursorRestore(std::string_view filtered)

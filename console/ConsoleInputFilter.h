@@ -9,8 +9,9 @@
 // know makes it format a length as a text pointer, a repeat with no character before it never
 // ends, and a string split between two writes loses its first part. The filter hands on text and
 // controls as they come, but holds each escape sequence and string until it is complete and then
-// hands it on whole, trimmed to what the library handles, or drops it. A sequence may be split
-// between calls; the filter keeps what it holds until the next one. Pure: bytes in, bytes out.
+// hands it on whole, trimmed to what the library handles, or drops it. A sequence, or a character
+// of UTF-8, may be split between calls; the filter keeps what it holds until the next one. Pure:
+// bytes in, bytes out.
 class ConsoleInputFilter
 {
 public:
@@ -57,4 +58,5 @@ private:
     std::size_t digitsStart_ = 0; // where its digits begin in held_
     bool stringTooLong_ = false; // the string is dropped when it ends
     bool lastCharacterIsAscii_ = false; // the last character handed on, none at first
+    std::string utf8Tail_; // a character of UTF-8 begun at the end of the last bytes
 };

@@ -111,6 +111,22 @@ TEST(ConsoleInputFilter, SequencesAreHandedOnWhole)
         outputs, (std::vector<std::string> {"x", "\x1b[1;31m", "y", "\x1b]2;title\x1b\\", "z"}));
 }
 
+TEST(ConsoleInputFilter, CharacterOfUtf8CutByAReadWaitsForTheRest)
+{
+    for (const std::string character : {"\xc3\xa9", "\xe4\xb8\xad", "\xf0\x9f\x98\x80"}) {
+        for (std::size_t cut = 1; cut < character.size(); ++cut) {
+            ConsoleInputFilter filter;
+            std::string first;
+            filter.Filter("x" + character.substr(0, cut), first);
+            EXPECT_EQ(first, "x") << character.size() << " bytes cut after " << cut;
+            std::string second;
+            filter.Filter(character.substr(cut) + "\x1b[m", second);
+            EXPECT_EQ(second, character + "\x1b[m")
+                << character.size() << " bytes cut after " << cut;
+        }
+    }
+}
+
 TEST(ConsoleInputFilter, ResetForgetsASequenceBegun)
 {
     ConsoleInputFilter filter;
