@@ -310,7 +310,7 @@ void ConsoleScreen::Feed(std::string_view bytes)
     std::string_view rest(filtered_);
     while (!rest.empty()) {
         const std::size_t end = ConsoleInputFilter::EndOfCursorRestore(rest);
-        Write(rest.substr(0, end));
+        Interpret(rest.substr(0, end));
         rest.remove_prefix(end);
         VTermPos cursor;
         vterm_state_get_cursorpos(state_, &cursor);
@@ -387,6 +387,74 @@ void ConsoleScreen::MoveCursorOnScreen(int row, int col)
     row = std::clamp(row, 0, rows_ - 1);
     col = std::clamp(col, 0, cols_ - 1);
     Write("\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H");
+}
+
+void ConsoleScreen::Interpret(std::string_view bytes)
+{
+    // Shorter runs cost the library less than the cursor move that follows a stored run.
+    constexpr std::size_t kShortestStoredRun = 8;
+    const auto notPrintable = [](char c) { return c < 0x20 || c > 0x7E; };
+    std::size_t unread = 0; // the first byte that the library has not been given
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const auto byte = static_cast<unsigned char>(bytes[at]);
+        if (byte == 0x1B) {
+            at += textModes_.TakeSequence(bytes.substr(at));
+            continue;
+        }
+        if (byte < 0x20 || byte >= 0x7F) {
+            textModes_.TakeControl(byte);
+            ++at;
+            continue;
+        }
+        const auto runEnd = std::find_if(
+            bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end(), notPrintable);
+        const auto run = static_cast<std::size_t>(runEnd - bytes.begin()) - at;
+        if (run <= kShortestStoredRun || !storeTextRuns_ || !textModes_.Plain()) {
+            textModes_.TakeCharacter();
+            at += run;
+            continue;
+        }
+        // The run's last character goes to the library, which then knows it as the character
+        // that a combining character or a repeat after it applies to.
+        Write(bytes.substr(unread, at - unread));
+        unread = at;
+        const std::size_t stored = StoreText(bytes.substr(at, run - 1));
+        if (stored > 0) {
+            at += stored;
+            unread = at;
+            continue;
+        }
+        // The cursor is in the last column: the library takes the next character, which wraps,
+        // and the rest of the run may be stored again.
+        textModes_.TakeCharacter();
+        ++at;
+    }
+    Write(bytes.substr(unread));
+    textModes_.TakeEndOfWrite();
+}
+
+std::size_t ConsoleScreen::StoreText(std::string_view text)
+{
+    VTermPos cursor;
+    vterm_state_get_cursorpos(state_, &cursor);
+    ConsoleGrid& grid = *grid_;
+    if (cursor.row < 0 || cursor.row >= grid.Rows() || cursor.col < 0
+        || vterm_state_get_lineinfo(state_, cursor.row)->doublewidth)
+        return 0;
+    const std::size_t count = std::min(
+        text.size(), static_cast<std::size_t>(std::max(grid.Cols() - 1 - cursor.col, 0)));
+    if (count == 0)
+        return 0;
+    ConsoleGrid::Row& row = grid[cursor.row];
+    auto cell = row.begin() + cursor.col;
+    for (std::size_t i = 0; i < count; ++i, ++cell) {
+        *cell = pen_;
+        cell->ch = static_cast<unsigned char>(text[i]);
+    }
+    MarkRows(cursor.row, cursor.row + 1);
+    Write("\x1b[" + std::to_string(count) + "C");
+    return count;
 }
 
 void ConsoleScreen::Write(std::string_view sequence)
@@ -503,6 +571,7 @@ void ConsoleScreen::Reset()
 {
     history_.clear();
     filter_.Reset();
+    textModes_.Reset();
     vterm_state_reset(state_, 1);
     MarkRows(0, rows_);
 }

@@ -3,6 +3,7 @@
 #include "console/ConsoleCell.h"
 #include "console/ConsoleGrid.h"
 #include "console/ConsoleInputFilter.h"
+#include "console/ConsoleTextModes.h"
 
 #include <vterm_keycodes.h>
 
@@ -57,6 +58,9 @@ public:
     // Screen size in cells, at least 1 x 1. Rows that no longer fit go into the scrollback;
     // a taller screen takes them back.
     void Resize(int rows, int cols);
+    // Runs of printable ASCII are stored by the screen itself (the default), or every character
+    // goes to the library, which prints them alike, only slower: one is checked against the other.
+    void SetStoreTextRuns(bool on) { storeTextRuns_ = on; }
     // Empties screen and scrollback and resets every mode, as a power-up.
     void Reset();
 
@@ -119,6 +123,12 @@ private:
     int ResizeGrids(int rows, int cols);
     // The cursor to a cell of the screen, the nearest to row and col.
     void MoveCursorOnScreen(int row, int col);
+    // Filtered bytes to the library, runs of printable ASCII stored here where they may be.
+    void Interpret(std::string_view bytes);
+    // Stores the characters of text, printable ASCII, from the cursor on as the library would,
+    // and moves the library's cursor past them; leaves the last column of the row to the
+    // library, which knows whether the next character wraps. Returns how many it stored.
+    std::size_t StoreText(std::string_view text);
     // Sequences of the screen's own, past the input filter.
     void Write(std::string_view sequence);
     bool IsPrimary() const { return grid_ == &primary_; }
@@ -129,6 +139,8 @@ private:
     // What the library is given of the received bytes, and its buffer.
     ConsoleInputFilter filter_;
     std::string filtered_;
+    ConsoleTextModes textModes_;
+    bool storeTextRuns_ = true;
     VTerm* vterm_ = nullptr;
     VTermState* state_ = nullptr;
     std::array<QRgb, 256> palette_ {}; // the indexed colours as RGB

@@ -1,8 +1,10 @@
 // The console's screen against arbitrary received bytes, in arbitrary pieces, with resizes in
-// between: nothing reads or writes out of bounds. Its input filter alongside: the pieces make no
-// difference to what the library is given, and each piece's output holds only whole sequences,
-// already as the filter leaves them (a fresh filter hands it on unchanged once it has seen a
-// character, which a repeat needs).
+// between: nothing reads or writes out of bounds, and a second screen fed the same pieces but
+// printing every character through the library ends up with the same cells, cursor and
+// scrollback. Its input filter alongside: the pieces make no difference to what the library is
+// given, and each piece's output holds only whole sequences, already as the filter leaves them (a
+// fresh filter hands it on unchanged once it has seen a character, which a repeat needs, and a
+// line feed after it, which finishes a broken character of UTF-8 that the filter would hold).
 #include "console/ConsoleInputFilter.h"
 #include "console/ConsoleScreen.h"
 #include "fuzz/ScratchFiles.h"
@@ -10,6 +12,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -28,6 +31,27 @@ std::string FilterAlone(const std::string& bytes, bool afterCharacter)
     return out;
 }
 
+bool SameCells(const ConsoleScreen& a, const ConsoleScreen& b)
+{
+    if (a.HistoryLines() != b.HistoryLines() || a.CursorRow() != b.CursorRow()
+        || a.CursorCol() != b.CursorCol() || a.CursorVisible() != b.CursorVisible())
+        return false;
+    std::vector<ConsoleCell> cellsA;
+    std::vector<ConsoleCell> cellsB;
+    for (int line = -a.HistoryLines(); line < a.Rows(); ++line) {
+        a.ReadLine(line, cellsA);
+        b.ReadLine(line, cellsB);
+        for (std::size_t col = 0; col < cellsA.size(); ++col) {
+            const ConsoleCell& x = cellsA[col];
+            const ConsoleCell& y = cellsB[col];
+            if (x.ch != y.ch || x.fg != y.fg || x.bg != y.bg || x.flags != y.flags
+                || x.width != y.width)
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -35,24 +59,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The shape of the run comes from the input's end, the bytes received from its front.
     FuzzedDataProvider input(data, size);
     const int rows = input.ConsumeIntegralInRange(1, 40);
-    ConsoleScreen screen(rows, input.ConsumeIntegralInRange(1, 132), kScrollback);
+    const int cols = input.ConsumeIntegralInRange(1, 132);
+    ConsoleScreen screen(rows, cols, kScrollback);
+    ConsoleScreen byLibrary(rows, cols, kScrollback);
+    byLibrary.SetStoreTextRuns(false);
     ConsoleInputFilter filter;
     std::string received;
     std::string filtered;
     while (input.remaining_bytes() > 0) {
         const std::string piece = input.ConsumeBytesAsString(input.ConsumeIntegralInRange(1, 64));
         screen.Feed(piece);
+        byLibrary.Feed(piece);
         received += piece;
         std::string out;
         filter.Filter(piece, out);
-        FUZZ_CHECK(FilterAlone(out, true) == out);
+        FUZZ_CHECK(FilterAlone(out + '\n', true) == out + '\n');
         filtered += out;
         if (input.ConsumeIntegralInRange(0, 15) == 0) {
             const int newRows = input.ConsumeIntegralInRange(1, 40);
-            screen.Resize(newRows, input.ConsumeIntegralInRange(1, 132));
+            const int newCols = input.ConsumeIntegralInRange(1, 132);
+            screen.Resize(newRows, newCols);
+            byLibrary.Resize(newRows, newCols);
         }
     }
     FUZZ_CHECK(FilterAlone(received, false) == filtered);
+    FUZZ_CHECK(SameCells(screen, byLibrary));
     // What is read back stays within the screen.
     for (int line = -screen.HistoryLines(); line < screen.Rows(); ++line)
         FUZZ_CHECK(screen.LineText(line).size() <= 4 * static_cast<std::size_t>(screen.Cols()));

@@ -508,27 +508,35 @@ class ConsoleMatchesLibraryScreen : public ::testing::TestWithParam<ReferenceCas
 TEST_P(ConsoleMatchesLibraryScreen, CellForCell)
 {
     const std::string& stream = GetParam().stream;
-    Console console(6, 20, 40);
-    ReferenceScreen reference(6, 20, 40);
-    // Fed in uneven pieces, so that sequences are split between reads as on a port.
-    for (std::size_t at = 0; at < stream.size(); at += 7) {
-        console.screen.Feed(std::string_view(stream).substr(at, 7));
-        reference.Feed(std::string_view(stream).substr(at, 7));
-    }
-    ExpectSameAsReference(console.screen, reference);
-    for (const auto& [rows, cols] : {std::pair {3, 12}, {9, 30}, {2, 8}, {7, 20}}) {
-        console.screen.Resize(rows, cols);
-        reference.Resize(rows, cols);
+    // Fed in pieces of 7 bytes, so that sequences are split between reads as on a port, and in
+    // one piece, so that runs of text come whole. Characters of UTF-8 are not split: the
+    // library's own screen loses them when they are.
+    for (const std::size_t pieceSize : {std::size_t {7}, stream.size()}) {
+        SCOPED_TRACE("pieces of " + std::to_string(pieceSize));
+        Console console(6, 20, 40);
+        ReferenceScreen reference(6, 20, 40);
+        for (std::size_t at = 0, end = 0; at < stream.size(); at = end) {
+            end = std::min(at + pieceSize, stream.size());
+            while (end < stream.size() && (static_cast<unsigned char>(stream[end]) & 0xC0) == 0x80)
+                ++end;
+            console.screen.Feed(std::string_view(stream).substr(at, end - at));
+            reference.Feed(std::string_view(stream).substr(at, end - at));
+        }
         ExpectSameAsReference(console.screen, reference);
-        const std::string more = Lines(3, "more ") + "\x1b[44mx\x1b[K";
-        console.screen.Feed(more);
-        reference.Feed(more);
+        for (const auto& [rows, cols] : {std::pair {3, 12}, {9, 30}, {2, 8}, {7, 20}}) {
+            console.screen.Resize(rows, cols);
+            reference.Resize(rows, cols);
+            ExpectSameAsReference(console.screen, reference);
+            const std::string more = Lines(3, "more ") + "\x1b[44mx\x1b[K";
+            console.screen.Feed(more);
+            reference.Feed(more);
+            ExpectSameAsReference(console.screen, reference);
+        }
+        // Back from the alternate screen, where a case left it: the primary screen as it was.
+        console.screen.Feed("\x1b[?1049l");
+        reference.Feed("\x1b[?1049l");
         ExpectSameAsReference(console.screen, reference);
     }
-    // Back from the alternate screen, where a case left it: the primary screen as it was kept.
-    console.screen.Feed("\x1b[?1049l");
-    reference.Feed("\x1b[?1049l");
-    ExpectSameAsReference(console.screen, reference);
 }
 
 INSTANTIATE_TEST_SUITE_P(Console, ConsoleMatchesLibraryScreen,
@@ -560,12 +568,48 @@ INSTANTIATE_TEST_SUITE_P(Console, ConsoleMatchesLibraryScreen,
         ReferenceCase {"DoubleWidthLinesAndMargins",
             Lines(3, "dw ") + "\x1b[2;1H\x1b#6\x1b[?69h\x1b[5;15s\x1b[6;10H" + Lines(4, "m ")
                 + "\x1b[?69l"},
+        // Runs of plain text long enough for the console to store them itself, under every mode
+        // that changes how a character is stored.
+        ReferenceCase {"LongRunsWrapAndKeepThePen",
+            "\x1b[1;33;44m" + std::string(47, 'a') + "\x1b[0m" + std::string(30, 'b') + "\x1b[?7l"
+                + std::string(45, 'c') + "\x1b[?7h\r\n\x1b[3;7H" + std::string(33, 'd') + "\r\n"
+                + Lines(3, "tail ")},
+        ReferenceCase {"LongRunsInOtherCharacterSets",
+            "\x1b(0lqqqqqqqqqqqqqqqqk\x1b(B abcdefghijklmnop\x0e qqqqqqqqqqqq\x0f\x1b)0\x0e"
+            "xqqqqqqqqqqqqx\x0f plain text again\x1b*0\x1bn qqqqqqqqqqqq\x1b(Bstill\x0f"
+            "\x1bN qqqqqqqqqqqq\x1bOqqqqqqqqqqqq\r\nend of the line"},
+        ReferenceCase {"LongRunsInInsertModeMarginsAndProtection",
+            "abcdefghijklmnopqrs\r\nabcdefghijklmnopqrs\r\n\r\n\r\n\x1b[1;1H\x1b[4h0123456789"
+            "\x1b[4l\x1b[2;1H\x1b[1\"q0123456789\x1b[0\"q\x1b[2;1H\x1b[?K\x1b[3;1H\x1bV0123456789"
+            "\x1bW\x1b[3;1H\x1b[?K\x1b[?69h\x1b[4;12s\x1b[4;4Hwithin the margins\x1b[?69l"
+            "\x1b[6;1H"},
+        ReferenceCase {"LongRunsAroundCombiningCharactersAndRepeats",
+            "first long run\xcc\x81 second long run\x1b[3b\r\ne\xcc\x81 third long run"
+            "\x1b[2bfourth long run\xe4\xb8\xad fifth long run"},
+        ReferenceCase {"LongRunsOnDoubleWidthLines",
+            Lines(2, "x ") + "\x1b#6double width line\r\n\x1b#3double height top\r\n"
+                + "\x1b#5single width again here"},
+        ReferenceCase {"LongRunsAfterBrokenUtf8",
+            "\xe1\x00\xbfseventeen letters\r\n\xc3 another long run\x1b[m and more\r\n"
+            "\x1b"
+            "cafter the reset a long run"},
         ReferenceCase {"ResetAndScrollsPastTheScreen",
             Lines(9, "r ")
                 + "\x1b"
                   "c"
                 + Lines(3, "after ") + "\x1b[30S" + Lines(2, "z ")}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// A port hands over what it has read, which may end amid a character.
+TEST(Console, CharacterOfUtf8SplitBetweenReadsShowsWhole)
+{
+    Console console(3, 20);
+    console.screen.Feed("q\xe6");
+    console.screen.Feed("\x96\x87 ok \xf0\x9f");
+    console.screen.Feed("\x98");
+    console.screen.Feed("\x80!");
+    EXPECT_EQ(console.screen.LineText(0), "q\xe6\x96\x87 ok \xf0\x9f\x98\x80!");
+}
 
 // A reset by the far end while the alternate screen is shown goes back to the primary screen,
 // whose lines scroll into the scrollback again.
