@@ -1,6 +1,8 @@
 #include "console/ConsoleInputFilter.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 
 namespace {
 
@@ -175,7 +177,7 @@ void ConsoleInputFilter::Escape(unsigned char byte, std::string& out)
         parameters_ = 1;
         parametersFull_ = false;
         value_ = 0;
-        digitsStart_ = held_.size();
+        digits_ = false;
         return;
     }
     if (byte == ']' || byte == 'P') {
@@ -193,6 +195,7 @@ void ConsoleInputFilter::Escape(unsigned char byte, std::string& out)
 void ConsoleInputFilter::Sequence(unsigned char byte, std::string& out)
 {
     if (IsFinal(byte)) {
+        EndParameterDigits();
         // The library repeats the last character by its width: after a character of no width,
         // or before any, it repeats for ever. A character of ASCII always has a width (that is
         // what the common emitters repeat); after any other the repeat is dropped.
@@ -205,6 +208,7 @@ void ConsoleInputFilter::Sequence(unsigned char byte, std::string& out)
         return;
     }
     if (IsIntermediate(byte)) {
+        EndParameterDigits();
         if (intermediates_++ < kMaxMarkers)
             held_ += static_cast<char>(byte);
         return;
@@ -218,14 +222,15 @@ void ConsoleInputFilter::Sequence(unsigned char byte, std::string& out)
     if (byte >= '0' && byte <= '9') {
         // Kept as the shortest decimal of a value no larger than the limit: leading zeros and
         // extra digits are dropped, and the library's arithmetic on parameters cannot overflow.
+        // Written out when the parameter ends.
         value_ = std::min(value_ * 10 + (byte - '0'), kMaxParameterValue);
-        held_.resize(digitsStart_);
-        held_ += std::to_string(value_);
+        digits_ = true;
         return;
     }
     if (byte == ';' || byte == ':') {
         // The library stores parameters in an array of 16 without a bound check: a 17th
         // overwrites its parser's state. Like later versions of it, the rest is ignored.
+        EndParameterDigits();
         if (parameters_ == kMaxParameters) {
             parametersFull_ = true;
             return;
@@ -234,9 +239,19 @@ void ConsoleInputFilter::Sequence(unsigned char byte, std::string& out)
     } else if (markers_++ >= kMaxMarkers) { // < = > ?
         return;
     }
+    EndParameterDigits();
     held_ += static_cast<char>(byte);
     value_ = 0;
-    digitsStart_ = held_.size();
+}
+
+void ConsoleInputFilter::EndParameterDigits()
+{
+    if (!digits_)
+        return;
+    std::array<char, 8> text {};
+    char* end = std::to_chars(text.data(), text.data() + text.size(), value_).ptr;
+    held_.append(text.data(), static_cast<std::size_t>(end - text.data()));
+    digits_ = false;
 }
 
 void ConsoleInputFilter::String(unsigned char byte)

@@ -42,6 +42,8 @@ private:
     void Escape(unsigned char byte, std::string& out);
     void Sequence(unsigned char byte, std::string& out);
     void String(unsigned char byte);
+    // The digits of the parameter being read go into held_, as the shortest decimal.
+    void EndParameterDigits();
     void StartEscape();
     // The sequence held is dropped; the next bytes are text again.
     void Drop();
@@ -55,7 +57,7 @@ private:
     int parameters_ = 1; // separators seen + 1
     bool parametersFull_ = false; // further parameter bytes are dropped
     long value_ = 0; // of the parameter being read
-    std::size_t digitsStart_ = 0; // where its digits begin in held_
+    bool digits_ = false; // of the parameter being read, not yet in held_
     bool stringTooLong_ = false; // the string is dropped when it ends
     bool lastCharacterIsAscii_ = false; // the last character handed on, none at first
     std::string utf8Tail_; // a character of UTF-8 begun at the end of the last bytes

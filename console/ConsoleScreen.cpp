@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 
 namespace {
 
@@ -397,6 +398,12 @@ void ConsoleScreen::Interpret(std::string_view bytes)
     std::size_t unread = 0; // the first byte that the library has not been given
     std::size_t at = 0;
     while (at < bytes.size()) {
+        if (textModes_.Utf8Broken()) {
+            // Only a power-up brings stored runs back: the sequences are all that matter.
+            at = std::min(bytes.find('\x1b', at), bytes.size());
+            if (at == bytes.size())
+                break;
+        }
         const auto byte = static_cast<unsigned char>(bytes[at]);
         if (byte == 0x1B) {
             at += textModes_.TakeSequence(bytes.substr(at));
@@ -453,7 +460,10 @@ std::size_t ConsoleScreen::StoreText(std::string_view text)
         cell->ch = static_cast<unsigned char>(text[i]);
     }
     MarkRows(cursor.row, cursor.row + 1);
-    Write("\x1b[" + std::to_string(count) + "C");
+    std::array<char, 16> forward {'\x1b', '['};
+    char* end = std::to_chars(forward.data() + 2, forward.data() + forward.size() - 1, count).ptr;
+    *end++ = 'C';
+    Write(std::string_view(forward.data(), static_cast<std::size_t>(end - forward.data())));
     return count;
 }
 

@@ -111,10 +111,13 @@ void ConsoleTextModes::TakeUtf8(unsigned char byte)
 
 void ConsoleTextModes::TakeControlSequence(std::string_view sequence)
 {
-    // sequence: parameters (with a leading marker), intermediates, the final byte.
+    // sequence: parameters (with a leading marker), intermediates, the final byte. Only modes
+    // and protection matter here; colours, the commonest, are passed over at once.
     if (sequence.empty())
         return;
     const char final = sequence.back();
+    if (final != 'h' && final != 'l' && final != 'q')
+        return;
     std::string_view parameters = sequence.substr(0, sequence.size() - 1);
     const auto firstIntermediate
         = std::find_if(parameters.begin(), parameters.end(), IsIntermediate);

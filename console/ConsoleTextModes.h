@@ -31,6 +31,8 @@ public:
     // Everything as after a power-up.
     void Reset() { *this = ConsoleTextModes(); }
 
+    // UTF-8 that was not well formed came: until a power-up the library prints everything.
+    bool Utf8Broken() const { return utf8Broken_; }
     // Printable ASCII is stored as it is, one cell each.
     bool Plain() const
     {
