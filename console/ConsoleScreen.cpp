@@ -566,13 +566,14 @@ void ConsoleScreen::PushLine(ConsoleGrid::Row row)
     if (reverseScreen_)
         ToggleReverse(row);
     // Trailing blanks are dropped. The storage stays with the line for the row it becomes
-    // next, unless the line is short: a wide screen of short lines would otherwise keep a whole
-    // row's width for each of them.
+    // next, so that a flood of lines allocates nothing, unless much of it is unused: a wide
+    // screen of short lines would otherwise keep a whole row's width for each of them.
+    constexpr std::size_t kUnusedCellsKept = 128;
     auto end = row.end();
     while (end != row.begin() && IsBlankCell(*(end - 1)))
         --end;
     row.erase(end, row.end());
-    if (row.size() < row.capacity() / 2)
+    if (row.capacity() - row.size() > kUnusedCellsKept)
         row.shrink_to_fit();
     history_.push_back(std::move(row));
 }
