@@ -1,7 +1,8 @@
-// Feeding a 20 MB text stream with ANSI colours to a shown console view the way the receive path
-// does: 100-byte chunks, the event loop run after every 2 KB (as between two port notifications),
-// so that the view's coalesced repaints happen as they would in the window. Reports MB/s and the
-// process's peak RSS (its high-water mark: run one case per process for a clean figure).
+// Feeding a 20 MB text stream, with ANSI colours or plain, to a shown console view the way the
+// receive path does: 100-byte chunks, the event loop run after every 2 KB (as between two port
+// notifications), so that the view's coalesced repaints happen as they would in the window.
+// Reports MB/s and the process's peak RSS (its high-water mark: run one case per process for a
+// clean figure).
 #include "controls/ConsoleView.h"
 
 #include <QApplication>
@@ -58,9 +59,24 @@ double PeakRssMegabytes()
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-void ColouredText(benchmark::State& state)
+// Lines of 20 to 120 printable characters ending in CR LF, as a boot log prints.
+std::string MakePlainStream()
 {
-    const std::string stream = MakeColouredStream();
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> character(' ', '~');
+    std::uniform_int_distribution<int> lineLength(20, 120);
+    std::string stream;
+    stream.reserve(kStreamBytes + 200);
+    while (stream.size() < kStreamBytes) {
+        for (int i = lineLength(random); i > 0; --i)
+            stream.push_back(static_cast<char>(character(random)));
+        stream += "\r\n";
+    }
+    return stream;
+}
+
+void FeedView(benchmark::State& state, const std::string& stream)
+{
     for (auto _ : state) {
         ConsoleView view;
         view.resize(500, 390); // the size it has in the main window at its start size
@@ -79,6 +95,17 @@ void ColouredText(benchmark::State& state)
     state.counters["peak_rss_mb"] = PeakRssMegabytes();
 }
 
+void ColouredText(benchmark::State& state)
+{
+    FeedView(state, MakeColouredStream());
+}
+
+void PlainText(benchmark::State& state)
+{
+    FeedView(state, MakePlainStream());
+}
+
 BENCHMARK(ColouredText)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(PlainText)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
