@@ -101,7 +101,9 @@ MainDialog::MainDialog(MainDialogFiles files, QWidget* parent)
     ConnectSession();
     counterTimer_ = new QTimer(this);
     counterTimer_->setSingleShot(true);
-    connect(counterTimer_, &QTimer::timeout, this, &MainDialog::ShowCounters);
+    // The wait is the rest of the interval: a coarse timer that fires a little early still
+    // redraws then, rather than waking the window once more.
+    connect(counterTimer_, &QTimer::timeout, this, &MainDialog::DrawCounters);
     controls_.SizeWindow(this);
     qApp->installEventFilter(this);
 }
@@ -291,7 +293,12 @@ void MainDialog::ShowCounters()
             std::chrono::ceil<std::chrono::milliseconds>(countersShown_ + kCounterInterval - now));
         return;
     }
-    countersShown_ = now;
+    DrawCounters();
+}
+
+void MainDialog::DrawCounters()
+{
+    countersShown_ = std::chrono::steady_clock::now();
     controls_.counterDisplay->setText(
         QStringLiteral("TX:%1 RX:%2").arg(counters_.tx).arg(counters_.rx));
 }

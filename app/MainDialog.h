@@ -57,7 +57,7 @@ class MainDialog : public QDialog, public PostTarget, public ReceiveWindow
     Q_OBJECT
 
 public:
-    static constexpr std::chrono::milliseconds kCounterInterval {100};
+    static constexpr std::chrono::milliseconds kCounterInterval {40};
 
     explicit MainDialog(QWidget* parent = nullptr);
     explicit MainDialog(MainDialogFiles files, QWidget* parent = nullptr);
@@ -140,6 +140,8 @@ private:
     TerminalOptions OptionsToStore() const;
     // The counters and their display back to none.
     void ClearCounters();
+    // Redraws the counter display now.
+    void DrawCounters();
     // "Ravelin [<file name of path>]".
     void SetTitle(const std::string& path);
 

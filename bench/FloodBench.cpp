@@ -503,7 +503,7 @@ int MeasureFlood(Pty& pty, const MainDialogFiles& files, const ViewMode& mode, c
         [&] { QCoreApplication::postEvent(&probes, new ProbeEvent); });
 
     // Done when the window has counted the whole stream (its display may show the counts up to
-    // a tenth of a second later).
+    // MainDialog::kCounterInterval later).
     RunUntil([&] { return window.Counters().rx >= total; }, std::chrono::minutes(10), 5,
         window.findChild<QLineEdit*>(ObjectName(IDC_COUNTERS)), &QLineEdit::textChanged);
     const Clock::time_point done = Clock::now();

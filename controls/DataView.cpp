@@ -108,8 +108,7 @@ DataView::DataView(QWidget* parent)
     setUndoRedoEnabled(false);
     flushTimer_.setSingleShot(true);
     flushTimer_.setInterval(kFlushDelay);
-    connect(&flushTimer_, &QTimer::timeout, this,
-        [this] { FlushQueued(IsDrained() ? kMaxDrainedBatchCharacters : kMaxBatchCharacters); });
+    connect(&flushTimer_, &QTimer::timeout, this, &DataView::FlushTimerExpired);
 }
 
 DataView::~DataView() = default;
@@ -194,9 +193,11 @@ void DataView::Append(const char* text, const CHARFORMAT& format)
     }
     const qsizetype added = queuedText_.size() - start;
     appendedSinceFlush_ += added;
+    appendedSinceCheck_ += added;
     if (drained_) {
         appendedSinceDrain_ += added;
         drained_ = appendedSinceDrain_ <= kFloodAgainCharacters;
+        floodEnded_ = floodEnded_ && drained_;
     }
     if (added > 0) {
         if (!queuedSpans_.empty() && SameFormat(queuedSpans_.back().format, format)) {
@@ -229,9 +230,50 @@ void DataView::FlushSoon()
 {
     drained_ = true;
     appendedSinceDrain_ = 0;
-    if (flushTimer_.isActive() && flushTimer_.remainingTimeAsDuration() > kFlushDelay) {
+    if (!flushTimer_.isActive()) {
+        return;
+    }
+    // More than a batch queued is what a flood leaves: a short look whether it goes on.
+    if (queuedText_.size() - previewLength_ > kMaxBatchCharacters) {
+        if (flushTimer_.remainingTimeAsDuration() > kFloodEndCheck) {
+            CheckFloodEndSoon();
+        }
+    } else if (flushTimer_.remainingTimeAsDuration() > kFlushDelay) {
         flushTimer_.start(kFlushDelay);
     }
+}
+
+void DataView::CheckFloodEndSoon()
+{
+    checkingFloodEnd_ = true;
+    appendedSinceCheck_ = 0;
+    flushTimer_.start(kFloodEndCheck);
+}
+
+void DataView::FlushTimerExpired()
+{
+    if (!checkingFloodEnd_) {
+        FlushQueued(IsDrained() ? kMaxDrainedBatchCharacters : kMaxBatchCharacters);
+        return;
+    }
+    checkingFloodEnd_ = false;
+    // Behind the events already queued: a port notification among them brings the flood's next
+    // text first.
+    QMetaObject::invokeMethod(this, &DataView::LookForFloodEnd, Qt::QueuedConnection);
+}
+
+void DataView::LookForFloodEnd()
+{
+    if (flushTimer_.isActive()) {
+        return; // an append or a flush has set the next batch meanwhile
+    }
+    floodEnded_ = drained_ && appendedSinceCheck_ <= kFloodAgainCharacters;
+    if (!floodEnded_ && std::chrono::steady_clock::now() < nextFlush_) {
+        // The flood goes on: the spacing it has grown stands.
+        StartFlushTimer();
+        return;
+    }
+    FlushQueued(IsDrained() ? kMaxDrainedBatchCharacters : kMaxBatchCharacters);
 }
 
 // Drops the oldest queued lines until the queue fits the view's bounds, and with them everything
@@ -265,6 +307,7 @@ void DataView::Flush()
 void DataView::FlushQueued(int maxCharacters)
 {
     flushTimer_.stop();
+    checkingFloodEnd_ = false;
     if (queuedSpans_.empty() && !replaceDocument_ && previewLength_ == 0) {
         return;
     }
@@ -295,10 +338,11 @@ void DataView::FlushQueued(int maxCharacters)
     // A batch bigger than the bound goes in over several turns, oldest text first; meanwhile a
     // preview of the newest text stands at the end, so the view always shows the last line.
     // While more keeps coming than a turn could take, only the preview is renewed: text that
-    // goes in now would most likely be dropped again before the flood ends.
+    // goes in now would most likely be dropped again before the flood ends. Once it has ended,
+    // the oldest text goes in from the first turn on.
     const qsizetype unshown = queuedText_.size() - previewLength_;
     const bool whole = unshown <= maxCharacters;
-    const bool flooded = !whole && appendedSinceFlush_ > maxCharacters;
+    const bool flooded = !whole && !drained && appendedSinceFlush_ > maxCharacters;
     // A new preview takes its room in the turn's bound.
     qsizetype committed = unshown;
     if (!whole) {
@@ -344,6 +388,9 @@ void DataView::FlushQueued(int maxCharacters)
     if (!whole) {
         if (drained) {
             flushTimer_.start(0);
+        } else if (drained_) {
+            // The port was drained after this batch's text came.
+            CheckFloodEndSoon();
         } else {
             StartFlushTimer();
         }
@@ -456,6 +503,7 @@ std::string DataView::LineText(int index)
 void DataView::SetText(const char* text)
 {
     flushTimer_.stop();
+    checkingFloodEnd_ = false;
     queuedText_.clear();
     queuedSpans_.clear();
     queuedLineBreaks_ = 0;

@@ -74,6 +74,9 @@ public:
     // After the port is drained, more appends than this are a flood again (a typed key's echo or
     // a status line is not): batches are spaced and bounded as before.
     static constexpr int kFloodAgainCharacters = 1000;
+    // A flood has ended when the port is drained and stays so this long: what it left in the
+    // queue then goes in at once, without the spacing that the flood grew.
+    static constexpr std::chrono::milliseconds kFloodEndCheck {3};
     // Under a flood only the newest this many characters are shown until it ends: a screenful
     // even of long lines.
     static constexpr int kFloodPreviewCharacters = 20000;
@@ -103,9 +106,10 @@ public:
     // Moves queued appends into the document now. Reads through this class do it themselves;
     // call it before reading document() or toPlainText() directly.
     void Flush();
-    // Moves queued appends into the document after the short kFlushDelay, whatever the spacing
-    // that a flood of appends has grown, and the rest of a large queue batch after batch without
-    // spacing until a flood comes again: for a caller that knows the flood has ended.
+    // For a caller that has drained the port: moves queued appends into the document after the
+    // short kFlushDelay, whatever the spacing that a flood of appends has grown; a flood's large
+    // queue, once no more has come for kFloodEndCheck, batch after batch without spacing until
+    // a flood comes again.
     void FlushSoon();
 
     // The context menu "&Edit" with its items enabled or greyed when it is about to show.
@@ -139,10 +143,18 @@ private:
     // Moves queued appends into the document, inserting at most maxCharacters.
     void FlushQueued(int maxCharacters);
     void StartFlushTimer();
-    // The port is drained and nothing to speak of has come since the last batch: the next one
-    // may be large and follow at once. The first batch after a drain takes the usual bound, as a
-    // flood may go on right after.
-    bool IsDrained() const { return drained_ && appendedSinceFlush_ <= kFloodAgainCharacters; }
+    void FlushTimerExpired();
+    // Runs the flush timer early, to see whether the flood has ended: whether the port is still
+    // drained and no more than kFloodAgainCharacters have come by then.
+    void CheckFloodEndSoon();
+    void LookForFloodEnd();
+    // The port is drained and nothing to speak of has come since the last batch, or since the
+    // flood ended: the next batch may be large and follow at once. Otherwise the first batch
+    // after a drain takes the usual bound, as a flood may go on right after.
+    bool IsDrained() const
+    {
+        return drained_ && (floodEnded_ || appendedSinceFlush_ <= kFloodAgainCharacters);
+    }
     // Inserts length queued characters from from on, each run in its format.
     void InsertQueued(QTextCursor& cursor, qsizetype from, qsizetype length);
     // Drops the oldest length queued characters; DropQueued also counts their line breaks.
@@ -177,6 +189,11 @@ private:
     // The port is drained and no flood has come since: no spacing between batches.
     bool drained_ = false;
     qsizetype appendedSinceDrain_ = 0;
+    // The flush timer runs early to see whether a flood has ended, counting what comes meanwhile.
+    bool checkingFloodEnd_ = false;
+    qsizetype appendedSinceCheck_ = 0;
+    // The port has stayed drained for kFloodEndCheck since a flood.
+    bool floodEnded_ = false;
     QTimer flushTimer_;
     // The next batch does not go in before this, while appends keep coming.
     std::chrono::steady_clock::time_point nextFlush_ {};

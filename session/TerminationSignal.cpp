@@ -1,5 +1,6 @@
 #include "session/TerminationSignal.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -36,9 +37,19 @@ extern "C" void OnTerminationSignal(int)
     errno = savedErrno;
 }
 
-// A wait's last stretch sleeps until the deadline itself; what comes before it watches the pipe.
+// A wait's last stretch sleeps; what comes before it watches the pipe, in polls of at most
+// kLongestPoll: the kernel lets a poll end up to a thousandth of its time-out late, which must stay
+// within the last stretch.
 constexpr auto kLastStretch = std::chrono::milliseconds(1);
+constexpr auto kLongestPoll = std::chrono::milliseconds(500);
 constexpr unsigned long kWaitTimerSlackNs = 1000;
+// A thread of normal priority wakes from a sleep tens of microseconds late, now and then more
+// than a hundred (measured here for 1 ms waits: 45 us at the median, 100 to 150 us at the 99th
+// percentile), and that jitter is what a device sees of a character delay. So a short wait sleeps
+// until kSpinAhead before its deadline and spins the rest on the clock, for at most a tenth of
+// the wait; a wait longer than kLongestSpunWait does not spin, so long delays cost no CPU.
+constexpr auto kSpinAhead = std::chrono::microseconds(100);
+constexpr auto kLongestSpunWait = std::chrono::milliseconds(10);
 
 timespec ToTimespec(Clock::duration d)
 {
@@ -127,23 +138,31 @@ bool WaitUnlessTerminatedUntil(Clock::time_point deadline)
     // The kernel may wake a sleeper up to its timer slack late, 50 us by default: a twentieth of
     // a 1 ms character delay.
     const TimerSlack slack(kWaitTimerSlackNs);
+    const Clock::duration wait = deadline - Clock::now();
+    const Clock::time_point wake = wait > kLongestSpunWait
+        ? deadline
+        : deadline - std::min<Clock::duration>(kSpinAhead, wait / 10);
     while (!IsTerminationRequested()) {
-        const Clock::duration left = deadline - Clock::now();
-        if (left <= Clock::duration::zero())
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline)
             return true;
+        if (now >= wake)
+            continue; // spins on the clock and the flag
+        const Clock::duration left = wake - now;
         if (left > kLastStretch) {
             // Most of a long wait in poll on the pipe, which a signal handled on any thread ends.
             // Without an object there is no pipe: poll then only sleeps. A signal that
             // interrupts it (EINTR) or a byte in the pipe sends the loop back to the flag.
             pollfd entry {pipeReadFd.load(), POLLIN, 0};
             const nfds_t count = entry.fd >= 0 ? 1 : 0;
-            const timespec timeout = ToTimespec(left - kLastStretch);
+            const timespec timeout
+                = ToTimespec(std::min<Clock::duration>(left - kLastStretch, kLongestPoll));
             ppoll(count != 0 ? &entry : nullptr, count, &timeout, nullptr);
             continue;
         }
-        // The last stretch to the deadline itself. A signal handled on this thread ends it
+        // The last stretch to the wake-up time itself. A signal handled on this thread ends it
         // (EINTR); one handled on another thread is seen at its end, within kLastStretch.
-        const timespec at = ToTimespec(deadline.time_since_epoch());
+        const timespec at = ToTimespec(wake.time_since_epoch());
         clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
     }
     return false;

@@ -40,5 +40,6 @@ int TerminationReadFd();
 // and the upload do. Returns true when the whole time passed, false as soon as a termination
 // signal comes (at once when one came before).
 bool WaitUnlessTerminated(std::chrono::milliseconds duration);
-// The same until deadline, to within microseconds: the thread's timer slack is low meanwhile.
+// The same until deadline, to within microseconds: the thread's timer slack is low meanwhile, and
+// a short wait spins its last tenth of a millisecond or so on the clock.
 bool WaitUnlessTerminatedUntil(std::chrono::steady_clock::time_point deadline);

@@ -274,6 +274,52 @@ TEST(DataView, AQueueLeftByAFloodGoesInOnceWhenTheFloodEnds)
     }
 }
 
+// A flood ends with a drain that nothing follows: what it left goes in batch after batch from
+// the first step on, with no step that only renews the preview first. When more comes right after
+// the drain, the flood goes on, and the next step only renews the preview.
+TEST(DataView, AFloodHasEndedWhenNothingFollowsTheDrain)
+{
+    const std::string line = std::string(69, '.') + "\n";
+    const auto append = [&line](std::initializer_list<DataView*> views, qsizetype characters) {
+        for (qsizetype done = 0; done < characters; done += static_cast<qsizetype>(line.size())) {
+            for (DataView* v : views) {
+                v->AppendText(line.c_str());
+            }
+        }
+    };
+    for (const bool goesOn : {false, true}) {
+        SCOPED_TRACE(goesOn ? "the flood goes on" : "the flood has ended");
+        DataView view;
+        DataView reference;
+        append({&view, &reference}, 2 * DataView::kMaxCharacters);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return view.document()->characterCount() > 1; }, kWaitLimitMs));
+        // More than a drained batch since the last step, then the drain.
+        append({&view, &reference}, DataView::kMaxDrainedBatchCharacters + 50000);
+        view.FlushSoon();
+        if (goesOn) {
+            append({&view, &reference}, DataView::kMaxDrainedBatchCharacters);
+        }
+        reference.Flush();
+
+        std::vector<int> steps; // the characters each step inserted
+        QObject::connect(view.document(), &QTextDocument::contentsChange,
+            [&steps](int, int, int added) { steps.push_back(added); });
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return view.document()->toPlainText() == reference.document()->toPlainText(); },
+            kWaitLimitMs));
+        ASSERT_FALSE(steps.empty());
+        if (goesOn) {
+            EXPECT_LE(steps.front(), DataView::kFloodPreviewCharacters);
+        } else {
+            const int characters = reference.document()->characterCount();
+            EXPECT_LE(steps.size(),
+                (characters + DataView::kMaxDrainedBatchCharacters - 1)
+                    / DataView::kMaxDrainedBatchCharacters);
+        }
+    }
+}
+
 struct BoundCase
 {
     const char* name;
