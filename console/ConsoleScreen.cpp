@@ -446,7 +446,10 @@ std::size_t ConsoleScreen::StoreText(std::string_view text)
     VTermPos cursor;
     vterm_state_get_cursorpos(state_, &cursor);
     ConsoleGrid& grid = *grid_;
+    // A character that fills the row's end leaves the cursor on its first column, waiting to
+    // wrap: a wide one in the last two columns, so the library keeps both to itself.
     if (cursor.row < 0 || cursor.row >= grid.Rows() || cursor.col < 0
+        || cursor.col + 2 >= grid.Cols()
         || vterm_state_get_lineinfo(state_, cursor.row)->doublewidth)
         return 0;
     const std::size_t count = std::min(

@@ -1,7 +1,9 @@
 // The console's screen against arbitrary received bytes, in arbitrary pieces, with resizes in
 // between: nothing reads or writes out of bounds, and a second screen fed the same pieces but
 // printing every character through the library ends up with the same cells, cursor and
-// scrollback. Its input filter alongside: the pieces make no difference to what the library is
+// scrollback (where the library is given well-formed UTF-8: for broken UTF-8 its replacement
+// characters depend on how its reads are cut, by the port as much as by the screen). Its input
+// filter alongside: the pieces make no difference to what the library is
 // given, and each piece's output holds only whole sequences, already as the filter leaves them (a
 // fresh filter hands it on unchanged once it has seen a character, which a repeat needs, and a
 // line feed after it, which finishes a broken character of UTF-8 that the filter would hold).
@@ -29,6 +31,30 @@ std::string FilterAlone(const std::string& bytes, bool afterCharacter)
     }
     filter.Filter(bytes, out);
     return out;
+}
+
+bool IsWellFormedUtf8(std::string_view bytes)
+{
+    for (std::size_t at = 0; at < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes[at]);
+        const std::size_t length = lead < 0x80 ? 1
+            : lead >= 0xC2 && lead <= 0xDF     ? 2
+            : lead >= 0xE0 && lead <= 0xEF     ? 3
+            : lead >= 0xF0 && lead <= 0xF4     ? 4
+                                               : 0;
+        if (length == 0 || at + length > bytes.size())
+            return false;
+        for (std::size_t i = 1; i < length; ++i) {
+            if ((static_cast<unsigned char>(bytes[at + i]) & 0xC0) != 0x80)
+                return false;
+        }
+        const auto second = length > 1 ? static_cast<unsigned char>(bytes[at + 1]) : 0;
+        if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0)
+            || (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90))
+            return false;
+        at += length;
+    }
+    return true;
 }
 
 bool SameCells(const ConsoleScreen& a, const ConsoleScreen& b)
@@ -83,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     FUZZ_CHECK(FilterAlone(received, false) == filtered);
-    FUZZ_CHECK(SameCells(screen, byLibrary));
+    FUZZ_CHECK(!IsWellFormedUtf8(filtered) || SameCells(screen, byLibrary));
     // What is read back stays within the screen.
     for (int line = -screen.HistoryLines(); line < screen.Rows(); ++line)
         FUZZ_CHECK(screen.LineText(line).size() <= 4 * static_cast<std::size_t>(screen.Cols()));

@@ -600,6 +600,34 @@ INSTANTIATE_TEST_SUITE_P(Console, ConsoleMatchesLibraryScreen,
                 + Lines(3, "after ") + "\x1b[30S" + Lines(2, "z ")}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
+// Where the library's own screen differs from the console's in what is never drawn (the colours
+// of a wide character's second half), the console storing runs itself is held against the console
+// leaving every character to the library.
+TEST(Console, StoredRunsMatchTheLibraryPrintingEveryCharacter)
+{
+    const std::string wide = "\xe4\xb8\xad";
+    for (const std::string& stream : {std::string(18, 'a') + wide + "wraps after it\r\n"
+                 + std::string(17, 'b') + wide + "wraps before it\r\n" + std::string(19, 'c') + wide
+                 + "is the first of the next row",
+             "\x1b[31m" + std::string(50, 'r') + "\x1b[0m\r\n" + std::string(45, 'p')}) {
+        Console stored(4, 20);
+        Console printed(4, 20);
+        printed.screen.SetStoreTextRuns(false);
+        stored.screen.Feed(stream);
+        printed.screen.Feed(stream);
+        ASSERT_EQ(stored.screen.HistoryLines(), printed.screen.HistoryLines());
+        EXPECT_EQ(stored.screen.CursorRow(), printed.screen.CursorRow());
+        EXPECT_EQ(stored.screen.CursorCol(), printed.screen.CursorCol());
+        for (int line = -stored.screen.HistoryLines(); line < stored.screen.Rows(); ++line) {
+            for (int col = 0; col < stored.screen.Cols(); ++col) {
+                ASSERT_EQ(Describe(stored.screen.CellAt(line, col)),
+                    Describe(printed.screen.CellAt(line, col)))
+                    << "line " << line << " col " << col;
+            }
+        }
+    }
+}
+
 // A port hands over what it has read, which may end amid a character.
 TEST(Console, CharacterOfUtf8SplitBetweenReadsShowsWhole)
 {
