@@ -432,8 +432,8 @@ void ConsoleScreen::Interpret(std::string_view bytes)
             unread = at;
             continue;
         }
-        // The cursor is in the last column: the library takes the next character, which wraps,
-        // and the rest of the run may be stored again.
+        // The cursor is at the row's end (or on a double-width line): the library takes the next
+        // character, which may wrap, and the rest of the run may be stored again.
         textModes_.TakeCharacter();
         ++at;
     }

@@ -126,8 +126,8 @@ private:
     // Filtered bytes to the library, runs of printable ASCII stored here where they may be.
     void Interpret(std::string_view bytes);
     // Stores the characters of text, printable ASCII, from the cursor on as the library would,
-    // and moves the library's cursor past them; leaves the last column of the row to the
-    // library, which knows whether the next character wraps. Returns how many it stored.
+    // and moves the library's cursor past them; leaves the row's end to the library, which knows
+    // whether the next character wraps. Returns how many it stored.
     std::size_t StoreText(std::string_view text);
     // Sequences of the screen's own, past the input filter.
     void Write(std::string_view sequence);
