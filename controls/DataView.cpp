@@ -233,11 +233,11 @@ void DataView::FlushSoon()
     if (!flushTimer_.isActive()) {
         return;
     }
-    // More than a batch queued is what a flood leaves: a short look whether it goes on.
+    // More than a batch queued is what a flood leaves: a short look whether it goes on. It
+    // replaces the flood's next step even when that is due sooner (or overdue, on a window that
+    // was busy), which would treat the rest as still flooding.
     if (queuedText_.size() - previewLength_ > kMaxBatchCharacters) {
-        if (flushTimer_.remainingTimeAsDuration() > kFloodEndCheck) {
-            CheckFloodEndSoon();
-        }
+        CheckFloodEndSoon();
     } else if (flushTimer_.remainingTimeAsDuration() > kFlushDelay) {
         flushTimer_.start(kFlushDelay);
     }
