@@ -1,5 +1,7 @@
 #include "commands/Checksum.h"
 
+#include "commands/AsciiCase.h"
+
 namespace {
 
 struct KindText
@@ -60,22 +62,6 @@ uint8_t Sum8(const uint8_t* data, size_t size)
     for (size_t i = 0; i < size; ++i)
         sum = static_cast<uint8_t>(sum + data[i]);
     return sum;
-}
-
-char UpperAscii(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (UpperAscii(a[i]) != UpperAscii(b[i]))
-            return false;
-    }
-    return true;
 }
 
 } // namespace

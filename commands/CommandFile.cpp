@@ -1,5 +1,6 @@
 #include "commands/CommandFile.h"
 
+#include "commands/AsciiCase.h"
 #include "commands/CommandFileKeys.h"
 
 #include "settings/SafeFile.h"
@@ -83,22 +84,6 @@ std::string_view CutLine(std::string_view piece)
     return piece.substr(0, piece.find(';'));
 }
 
-char UpperAscii(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool StartsWithKey(std::string_view line, std::string_view key)
-{
-    if (line.size() < key.size())
-        return false;
-    for (size_t i = 0; i < key.size(); ++i) {
-        if (UpperAscii(line[i]) != key[i])
-            return false;
-    }
-    return true;
-}
-
 // Reads a decimal number as atol does: white space, an optional sign, digits up to the first
 // other character, no digits giving 0. The arithmetic wraps at 32 bits, so "4294967295" reads
 // back as -1 and "99999999999" cannot overflow.
@@ -160,17 +145,17 @@ bool ReadCommand(std::string_view rest, bool textForm, Command& command)
 // other reader.
 void ApplyScriptLine(std::string_view line, CommandSet& set, LoadState& state)
 {
-    if (StartsWithKey(line, Keys::kAnswer)) {
+    if (StartsWithIgnoringCase(line, Keys::kAnswer)) {
         if (std::optional<AnswerRule> rule = ReadAnswerValue(line.substr(Keys::kAnswer.size())))
             set.answers.push_back(std::move(*rule));
         return;
     }
     if (!state.current)
         return;
-    if (StartsWithKey(line, Keys::kChecksum)) {
+    if (StartsWithIgnoringCase(line, Keys::kChecksum)) {
         if (const auto kind = ReadChecksumValue(line.substr(Keys::kChecksum.size())))
             state.current->checksum = *kind;
-    } else if (StartsWithKey(line, Keys::kWait)) {
+    } else if (StartsWithIgnoringCase(line, Keys::kWait)) {
         if (std::optional<ReplyWait> wait = ReadWaitValue(line.substr(Keys::kWait.size())))
             state.current->wait = std::move(*wait);
     }
@@ -196,19 +181,19 @@ std::string ApplyLine(std::string_view line, uint32_t lineNumber, CommandSet& se
     if (line.size() < 2)
         return {};
     for (const auto& setting : settings) {
-        if (StartsWithKey(line, setting.key)) {
+        if (StartsWithIgnoringCase(line, setting.key)) {
             if (line.size() > setting.key.size())
                 setting.value = ReadDecimal(line.substr(setting.key.size()));
             return {};
         }
     }
-    if (StartsWithKey(line, Keys::kTerminator)) {
+    if (StartsWithIgnoringCase(line, Keys::kTerminator)) {
         set.terminator.count = ParseHexData(
             line.substr(Keys::kTerminator.size()), set.terminator.tokens.data(), kMaxCommandTokens);
         return set.terminator.count > 0 ? std::string() : kDataError;
     }
-    const bool textForm = StartsWithKey(line, Keys::kTextCommand);
-    if (textForm || StartsWithKey(line, Keys::kHexCommand)) {
+    const bool textForm = StartsWithIgnoringCase(line, Keys::kTextCommand);
+    if (textForm || StartsWithIgnoringCase(line, Keys::kHexCommand)) {
         static_assert(Keys::kTextCommand.size() == Keys::kHexCommand.size());
         // The command joins the list before its data is read, so a command whose data is
         // wrong stays with its name.
@@ -217,7 +202,7 @@ std::string ApplyLine(std::string_view line, uint32_t lineNumber, CommandSet& se
             return kDataError;
         return set.commands.Count() >= kMaxCommandLines ? kTooManyCommands : std::string();
     }
-    if (StartsWithKey(line, Keys::kRepeat)) {
+    if (StartsWithIgnoringCase(line, Keys::kRepeat)) {
         if (state.current)
             state.current->repeat = ReadDecimal(line.substr(Keys::kRepeat.size()));
         return {};
@@ -273,7 +258,7 @@ bool LoadCommandFile(const std::string& path, bool hexMode, CommandSet& set,
     bool whole = true;
     std::string piece;
     for (uint32_t lineNumber = 1; ReadLinePiece(file.get(), piece); ++lineNumber) {
-        if (StartsWithKey(piece, Keys::kScriptLinePrefix)) {
+        if (StartsWithIgnoringCase(piece, Keys::kScriptLinePrefix)) {
             ApplyScriptLine(WithoutLineEnd(piece), set, state);
             continue;
         }

@@ -1,5 +1,7 @@
 #include "commands/CommandScript.h"
 
+#include "commands/AsciiCase.h"
+
 #include <vector>
 
 namespace {
@@ -9,22 +11,6 @@ constexpr std::string_view kGoOn = "GO";
 constexpr std::string_view kOn = "ON";
 constexpr std::string_view kOff = "OFF";
 constexpr std::string_view kCommandPrefix = "CMD:";
-
-char UpperAscii(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool IsWord(std::string_view text, std::string_view word)
-{
-    if (text.size() != word.size())
-        return false;
-    for (size_t i = 0; i < word.size(); ++i) {
-        if (UpperAscii(text[i]) != word[i])
-            return false;
-    }
-    return true;
-}
 
 // Splits value at its commas into at most count fields; the last takes the rest.
 std::vector<std::string_view> SplitFields(std::string_view value, size_t count)
@@ -71,9 +57,9 @@ std::optional<ReplyWait> ReadWaitValue(std::string_view value)
     if (fields.size() != 3)
         return std::nullopt;
     const std::optional<uint32_t> timeout = ReadMilliseconds(fields[0]);
-    const bool stop = IsWord(fields[1], kStop);
+    const bool stop = EqualsIgnoringCase(fields[1], kStop);
     std::optional<ByteString> pattern = ReadStoredByteString(fields[2]);
-    if (!timeout || (!stop && !IsWord(fields[1], kGoOn)) || !pattern)
+    if (!timeout || (!stop && !EqualsIgnoringCase(fields[1], kGoOn)) || !pattern)
         return std::nullopt;
     return ReplyWait {
         std::move(*pattern), *timeout, stop ? TimeoutAction::Stop : TimeoutAction::GoOn};
@@ -94,13 +80,13 @@ std::optional<AnswerRule> ReadAnswerValue(std::string_view value)
     if (fields.size() != 3)
         return std::nullopt;
     AnswerRule rule;
-    rule.enabled = IsWord(fields[0], kOn);
+    rule.enabled = EqualsIgnoringCase(fields[0], kOn);
     std::optional<ByteString> pattern = ReadStoredByteString(fields[1]);
-    if ((!rule.enabled && !IsWord(fields[0], kOff)) || !pattern)
+    if ((!rule.enabled && !EqualsIgnoringCase(fields[0], kOff)) || !pattern)
         return std::nullopt;
     rule.pattern = std::move(*pattern);
     const std::string_view action = fields[2];
-    if (IsWord(action.substr(0, kCommandPrefix.size()), kCommandPrefix)) {
+    if (EqualsIgnoringCase(action.substr(0, kCommandPrefix.size()), kCommandPrefix)) {
         rule.commandName = action.substr(kCommandPrefix.size());
         // No command file gives a command such a name: a comma would end it, a semicolon start a
         // comment, a line end end the line.
