@@ -32,26 +32,17 @@ uint16_t ModbusCrc(const uint8_t* data, size_t size)
     return crc;
 }
 
-uint16_t CcittCrc(const uint8_t* data, size_t size)
+// A CRC that takes each byte's most significant bit first (not reflected), of the width of T.
+template <typename T> T MsbFirstCrc(const uint8_t* data, size_t size, T polynomial, T initial)
 {
-    uint16_t crc = 0xFFFF;
+    constexpr int kByteShift = 8 * static_cast<int>(sizeof(T)) - 8;
+    constexpr T kTopBit = static_cast<T>(1u << (8 * sizeof(T) - 1));
+    T crc = initial;
     for (size_t i = 0; i < size; ++i) {
-        crc ^= static_cast<uint16_t>(data[i] << 8);
+        crc ^= static_cast<T>(data[i] << kByteShift);
         for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021)
-                                 : static_cast<uint16_t>(crc << 1);
-    }
-    return crc;
-}
-
-uint8_t Crc8(const uint8_t* data, size_t size)
-{
-    uint8_t crc = 0;
-    for (size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x80) ? static_cast<uint8_t>((crc << 1) ^ 0x07)
-                               : static_cast<uint8_t>(crc << 1);
+            crc = (crc & kTopBit) ? static_cast<T>((crc << 1) ^ polynomial)
+                                  : static_cast<T>(crc << 1);
     }
     return crc;
 }
@@ -76,11 +67,11 @@ std::vector<uint8_t> ComputeChecksum(ChecksumKind kind, const uint8_t* data, siz
         return {static_cast<uint8_t>(crc & 0xFF), static_cast<uint8_t>(crc >> 8)};
     }
     case ChecksumKind::Ccitt: {
-        const uint16_t crc = CcittCrc(data, size);
+        const auto crc = MsbFirstCrc<uint16_t>(data, size, 0x1021, 0xFFFF);
         return {static_cast<uint8_t>(crc >> 8), static_cast<uint8_t>(crc & 0xFF)};
     }
     case ChecksumKind::Crc8:
-        return {Crc8(data, size)};
+        return {MsbFirstCrc<uint8_t>(data, size, 0x07, 0)};
     case ChecksumKind::Sum8:
         return {Sum8(data, size)};
     case ChecksumKind::Lrc:
